@@ -42,8 +42,8 @@ public:
     // The platform's Assign: Source copies itself into this item.
     void Assign(const TCollectionItemEx& Source) { Source.AssignTo(*this); }
     // Copies from Source (when not null) by the same rules, except the names
-    // listed (compared without regard to case). Properties this item lacks
-    // are skipped.
+    // listed (compared without regard to case); a property this item lacks
+    // raises EPropertyError as in AssignTo.
     virtual void AssignFromExcept(const TPersistentEx* Source, std::span<const std::string> ExcludedNames);
     void AssignFromExcept(const TPersistentEx* Source, std::initializer_list<std::string> ExcludedNames)
     {
