@@ -63,8 +63,9 @@ endfunction()
 # NAME_replay, an ordinary test that runs LLVMFuzzerTestOneInput over every
 # file of corpus/NAME next to the sources, so CI replays the committed seeds;
 # with ZEB_FUZZ (clang) it also builds NAME itself for ./run fuzz.
-function(zeb_fuzz_target name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+function(zeb_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  set(name ${ARG_NAME})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz_replay_main.cpp)
   target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} zeb_warnings)
