@@ -1,43 +1,54 @@
 #include "Public/Log.h"
 
+#include "Public/Utils.h"
+
 #include <cstdio>
-#include <ctime>
+#include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace zeb {
 
 namespace {
 
+// "<folder>\<program name without extension>.log" in the program's folder.
 std::string logFileName()
 {
-    std::string exe(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-    exe.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    if (exe.empty())
-        exe = "zeb";
-    std::size_t slash = exe.rfind('/');
-    std::size_t dot = exe.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        exe.resize(dot);
-    return exe + ".log";
+    std::string exe = GetExeName();
+    std::size_t slash = exe.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    if (name.empty())
+        name = "zeb";
+    return NativePath(PathJoin({ GetExeDir(), name + ".log" }));
 }
+
+std::mutex g_logLock;
 
 } // namespace
 
 void WriteLog(std::string_view Msg)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    char stamp[64];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    std::FILE* f = std::fopen(logFileName().c_str(), "ab");
-    if (!f)
-        return;
-    std::fprintf(f, "%s;%.*s\r\n", stamp, static_cast<int>(Msg.size()), Msg.data());
-    std::fclose(f);
+    try {
+        std::string line = DateTimeToStr(Now());
+        line += ';';
+        line.append(Msg);
+        line += "\r\n";
+        // The lock keeps entries of the news thread and the user-interface
+        // thread from interleaving; O_APPEND keeps other processes' entries whole.
+        std::lock_guard<std::mutex> guard(g_logLock);
+        int fd = ::open(logFileName().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        ssize_t n = ::write(fd, line.data(), line.size());
+        (void)n; // a short or failed write drops the entry
+        ::close(fd);
+    } catch (...) {
+        // Logging never disturbs its caller.
+    }
 }
 
 void WriteLogFmt(const char* Fmt, ...)
