@@ -30,8 +30,7 @@ public:
 
     // Converts In; on a sequence iconv rejects, Skip(rest) tells how many input
     // bytes to drop and Replacement is emitted instead.
-    template <class SkipFn>
-    std::string run(std::string_view In, std::string_view Replacement, SkipFn Skip)
+    template <class SkipFn> std::string run(std::string_view In, std::string_view Replacement, SkipFn Skip)
     {
         std::string out;
         if (m_cd == reinterpret_cast<iconv_t>(-1))
@@ -74,9 +73,18 @@ private:
 std::size_t utf8SequenceLength(std::string_view S)
 {
     auto b = static_cast<uint8_t>(S[0]);
-    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-    if (n > S.size())
-        return 1;
+    std::size_t n = b < 0x80 ? 1
+        : (b & 0xE0) == 0xC0 ? 2
+        : (b & 0xF0) == 0xE0 ? 3
+        : (b & 0xF8) == 0xF0 ? 4
+                             : 1;
+    if (n > S.size()) {
+        // Cut off by the end of the text: the well-formed part goes as one.
+        for (std::size_t i = 1; i < S.size(); ++i)
+            if ((static_cast<uint8_t>(S[i]) & 0xC0) != 0x80)
+                return 1;
+        return S.size();
+    }
     for (std::size_t i = 1; i < n; ++i)
         if ((static_cast<uint8_t>(S[i]) & 0xC0) != 0x80)
             return 1;
@@ -101,7 +109,8 @@ std::size_t utf16SequenceLength(std::string_view S)
     // Units are little-endian pairs; a surrogate pair goes as one character.
     if (S.size() < 2)
         return 1;
-    auto unit = [&](std::size_t i) { return static_cast<uint8_t>(S[i]) | (static_cast<uint8_t>(S[i + 1]) << 8); };
+    auto unit
+        = [&](std::size_t i) { return static_cast<uint8_t>(S[i]) | (static_cast<uint8_t>(S[i + 1]) << 8); };
     if (S.size() >= 4 && unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(2) >= 0xDC00 && unit(2) <= 0xDFFF)
         return 4;
     return 2;
@@ -127,8 +136,8 @@ std::u16string GbkToUtf16(std::string_view Gbk)
     std::string bytes = conv.run(Gbk, std::string_view("\xFD\xFF", 2), gbkSequenceLength);
     std::u16string out(bytes.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i])
-                                       | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+        out[i] = static_cast<char16_t>(
+            static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
     return out;
 }
 

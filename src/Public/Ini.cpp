@@ -47,14 +47,16 @@ void TIniFile::SetText(std::string_view Text)
     std::size_t pos = 0;
     while (pos < Text.size()) {
         std::size_t nl = Text.find('\n', pos);
-        std::string_view line = Text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::string_view line
+            = Text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? Text.size() : nl + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         std::string t = Trim(line);
         if (!t.empty() && t[0] == '[') {
             std::size_t close = t.rfind(']');
-            std::string name = close == std::string::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
+            std::string name
+                = close == std::string::npos || close == 0 ? t.substr(1) : t.substr(1, close - 1);
             m_sections.push_back(Section { Trim(name), false, {} });
             continue;
         }
@@ -109,7 +111,8 @@ const TIniFile::Line* TIniFile::findKey(std::string_view SectionName, std::strin
     return nullptr;
 }
 
-std::string TIniFile::ReadString(std::string_view Section, std::string_view Key, std::string_view Default) const
+std::string TIniFile::ReadString(
+    std::string_view Section, std::string_view Key, std::string_view Default) const
 {
     const Line* l = findKey(Section, Key);
     return l ? l->Value : std::string(Default);

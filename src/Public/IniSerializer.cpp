@@ -1,5 +1,7 @@
 #include "Public/Ini.h"
 
+#include "Public/Codec.h"
+
 namespace zeb {
 
 bool TIniSerializer::LoadFromIni(std::string_view FileName, TPersistentEx* Obj, std::string_view Section)
@@ -29,6 +31,10 @@ bool TIniSerializer::LoadFromIni(const TIniFile& Ini, TPersistentEx* Obj, std::s
             break;
         case TPropKind::Int64:
             SetOrdProp(*Obj, p, Ini.ReadInt64(Section, p.Name, 0));
+            break;
+        case TPropKind::WideString:
+            // The file is GBK text like every other.
+            PropField<std::u16string>(*Obj, p) = GbkToUtf16(Ini.ReadString(Section, p.Name, ""));
             break;
         case TPropKind::Other:
             break;

@@ -99,7 +99,7 @@ std::string NativePath(std::string_view Path)
 
 bool FileExists(std::string_view FileName)
 {
-    struct stat st {};
+    struct stat st { };
     return !FileName.empty() && stat(NativePath(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -349,7 +349,7 @@ bool parseInt64(std::string_view S, int64_t& Out)
         return false;
     uint64_t v = 0;
     for (char c : s) {
-        int d = c >= '0' && c <= '9' ? c - '0'
+        int d = c >= '0' && c <= '9'             ? c - '0'
             : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
             : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                  : -1;
@@ -441,19 +441,20 @@ void civilFromDays(int64_t z, int& y, int& m, int& d)
 
 constexpr int64_t kDelphiEpochDays = -25569; // 1899-12-30 relative to 1970-01-01
 
-const char* const kShortMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-const char* const kLongMonths[] = { "January", "February", "March", "April", "May", "June",
-                                    "July", "August", "September", "October", "November", "December" };
+const char* const kShortMonths[]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+const char* const kLongMonths[] = { "January", "February", "March", "April", "May", "June", "July", "August",
+    "September", "October", "November", "December" };
 const char* const kShortDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-const char* const kLongDays[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
+const char* const kLongDays[]
+    = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
 
 } // namespace
 
 double EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec)
 {
-    double days = static_cast<double>(daysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day))
-                                      - kDelphiEpochDays);
+    double days = static_cast<double>(
+        daysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - kDelphiEpochDays);
     double time = (((Hour * 60.0 + Minute) * 60.0 + Second) * 1000.0 + MSec) / kMSecsPerDay;
     // Before 1899-12-30 the time of day still counts forwards from the day.
     return days < 0 ? days - time : days + time;
@@ -484,7 +485,7 @@ double Now()
     std::tm tm {};
     localtime_r(&ts.tv_sec, &tm);
     return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                          static_cast<int>(ts.tv_nsec / 1000000));
+        static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 int64_t DateTimeToUnix(double T)
@@ -727,7 +728,8 @@ bool SameText(std::string_view A, std::string_view B)
     return true;
 }
 
-void SplitText(std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List, bool KeepEmpty)
+void SplitText(
+    std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List, bool KeepEmpty)
 {
     if (!List)
         throw std::invalid_argument("SplitText: List is nil");
@@ -816,8 +818,8 @@ std::string qtyText(double Factor, int Value)
 
 } // namespace
 
-void FillQtyList(std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List, double Factor,
-                 int MaxQty, bool KeepEmpty)
+void FillQtyList(std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List,
+    double Factor, int MaxQty, bool KeepEmpty)
 {
     SplitText(Text, Delimiter, List, KeepEmpty);
     std::vector<int> values;
@@ -901,9 +903,8 @@ bool IsIdCardNumber(std::string_view S)
 {
     if (S.size() != 18)
         return false;
-    return std::all_of(S.begin(), S.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'X') || (c >= 'a' && c <= 'x');
-    });
+    return std::all_of(S.begin(), S.end(),
+        [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'X') || (c >= 'a' && c <= 'x'); });
 }
 
 bool IsPhoneNumber(std::string_view S)
@@ -1036,7 +1037,8 @@ int FindProcessByName(std::string_view ExeName)
         if (n > 0) {
             exe.resize(static_cast<std::size_t>(n));
             const std::string deleted = " (deleted)";
-            if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+            if (exe.size() > deleted.size()
+                && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
                 exe.resize(exe.size() - deleted.size());
             name = baseName(exe);
         } else {
@@ -1125,27 +1127,45 @@ bool parseVersion(std::string_view S, int (&Out)[4])
 std::string GetFileVersionText(std::string_view FileName, int& Major, int& Minor, int& Release, int& Build)
 {
     Major = Minor = Release = Build = 0;
-    std::string bytes;
-    if (!ReadFileBytes(FileName, bytes))
+    std::ifstream in(NativePath(FileName), std::ios::binary);
+    if (!in)
         return "-1";
     // The marker is searched for by its bytes taken from the stamp itself, so
     // the search pattern never appears in the file a second time as a literal.
     std::string_view marker(kVersionStamp, sizeof kStampMarker - 1);
-    std::size_t at = 0;
-    while ((at = bytes.find(marker, at)) != std::string::npos) {
-        at += marker.size();
-        int v[4];
-        if (parseVersion(std::string_view(bytes).substr(at), v)) {
-            Major = v[0];
-            Minor = v[1];
-            Release = v[2];
-            Build = v[3];
-            char text[64];
-            std::snprintf(text, sizeof text, "%d.%d.%d.%d", Major, Minor, Release, Build);
-            return text;
+    constexpr std::size_t kChunk = 1 << 20;
+    constexpr std::size_t kTail = 64; // marker and "nnnnnn.nnnnnn.nnnnnn.nnnnnn\0" fit
+    std::string window;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        std::size_t got = static_cast<std::size_t>(in.gcount());
+        if (got == 0 && in.bad())
+            return "-1";
+        bool last = got < kChunk;
+        window.append(chunk.data(), got);
+        std::size_t at = 0;
+        while (
+            const void* hit = memmem(window.data() + at, window.size() - at, marker.data(), marker.size())) {
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - window.data()) + marker.size();
+            if (!last && window.size() - at < kTail)
+                break; // finish it with the next chunk
+            int v[4];
+            if (parseVersion(std::string_view(window).substr(at), v)) {
+                Major = v[0];
+                Minor = v[1];
+                Release = v[2];
+                Build = v[3];
+                char text[64];
+                std::snprintf(text, sizeof text, "%d.%d.%d.%d", Major, Minor, Release, Build);
+                return text;
+            }
         }
+        if (last)
+            return {};
+        // Keep enough of the end to find a marker split across chunks.
+        window.erase(0, window.size() > marker.size() + kTail ? window.size() - marker.size() - kTail : 0);
     }
-    return {};
 }
 
 std::string ProgramVersionText()

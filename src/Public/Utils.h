@@ -93,8 +93,10 @@ double StrToFloatDef(std::string_view S, double Default);
 
 constexpr double kUnixDateDelta = 25569.0;
 
-double EncodeDateTime(int Year, int Month, int Day, int Hour = 0, int Minute = 0, int Second = 0, int MSec = 0);
-void DecodeDateTime(double T, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second, int& MSec);
+double EncodeDateTime(
+    int Year, int Month, int Day, int Hour = 0, int Minute = 0, int Second = 0, int MSec = 0);
+void DecodeDateTime(
+    double T, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second, int& MSec);
 // The current local date and time.
 double Now();
 int64_t DateTimeToUnix(double T);
@@ -133,7 +135,8 @@ bool SameText(std::string_view A, std::string_view B); // ASCII case-insensitive
 // KeepEmpty; a non-empty rest after the last delimiter is the last piece.
 // Throws std::invalid_argument when List is null. An empty Delimiter gives the
 // whole text as one piece.
-void SplitText(std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List, bool KeepEmpty);
+void SplitText(
+    std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List, bool KeepEmpty);
 // Head = trimmed text before the first Ch, S = trimmed rest; without Ch, Head
 // is the trimmed S and S becomes empty.
 void SplitFirst(std::string& S, char Ch, std::string& Head);
@@ -153,8 +156,8 @@ void SetLengthToNul(std::string& S);
 // integer value exceeds MaxQty and puts MaxQty at the top when not among them;
 // then every entry becomes FormatAmount(Factor x value) with 2 decimals below
 // 0.1, 0 above 9, else 1 (blank for 0). Non-numeric entries count as 0.
-void FillQtyList(std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List, double Factor,
-                 int MaxQty, bool KeepEmpty);
+void FillQtyList(std::string_view Text, std::string_view Delimiter, std::vector<std::string>* List,
+    double Factor, int MaxQty, bool KeepEmpty);
 // The same for integers, without inserting MaxQty.
 void FillQtyValues(std::span<const int> Values, std::vector<std::string>* List, double Factor, int MaxQty);
 // Index of the first entry equal to Value (default floating-point tolerance);
