@@ -1,5 +1,7 @@
 #include "Public/Props.h"
 
+#include "Public/Codec.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,81 +33,6 @@ bool sameName(std::string_view A, std::string_view B)
 [[noreturn]] void wrongKind(const TPropInfo& Prop)
 {
     throw EPropertyError(std::string("Invalid property type: ") + Prop.Name);
-}
-
-// UTF-16 <-> UTF-8, for wide-string properties read or written as 8-bit text.
-std::string utf16ToUtf8(const std::u16string& In)
-{
-    std::string out;
-    for (std::size_t i = 0; i < In.size(); ++i) {
-        uint32_t c = In[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < In.size() && In[i + 1] >= 0xDC00 && In[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (In[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::u16string utf8ToUtf16(std::string_view In)
-{
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < In.size()) {
-        auto b = static_cast<uint8_t>(In[i]);
-        uint32_t c = 0xFFFD;
-        std::size_t len = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4;
-            c = b & 0x07;
-        }
-        if (len > 1) {
-            bool ok = i + len <= In.size();
-            for (std::size_t k = 1; ok && k < len; ++k) {
-                auto cb = static_cast<uint8_t>(In[i + k]);
-                ok = (cb & 0xC0) == 0x80;
-                c = (c << 6) | (cb & 0x3F);
-            }
-            if (!ok) {
-                c = 0xFFFD;
-                len = 1;
-            }
-        }
-        i += len;
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -247,7 +174,7 @@ std::string GetStrProp(const TPersistentEx& Obj, const TPropInfo& Prop)
     if (Prop.Kind == TPropKind::String)
         return PropField<std::string>(Obj, Prop);
     if (Prop.Kind == TPropKind::WideString)
-        return utf16ToUtf8(PropField<std::u16string>(Obj, Prop));
+        return Utf16ToGbk(PropField<std::u16string>(Obj, Prop));
     wrongKind(Prop);
 }
 
@@ -256,7 +183,7 @@ void SetStrProp(TPersistentEx& Obj, const TPropInfo& Prop, std::string_view Valu
     if (Prop.Kind == TPropKind::String)
         PropField<std::string>(Obj, Prop).assign(Value);
     else if (Prop.Kind == TPropKind::WideString)
-        PropField<std::u16string>(Obj, Prop) = utf8ToUtf16(Value);
+        PropField<std::u16string>(Obj, Prop) = GbkToUtf16(Value);
     else
         wrongKind(Prop);
 }

@@ -108,7 +108,7 @@ public:
 
 // Typed access to a property whatever its storage. Ordinals (and Boolean as
 // 0/1) through int64, floating-point kinds through double, strings as 8-bit
-// text (a wide string is converted through the codec). Calling the wrong group
+// GBK text (a wide string is converted through the codec). Calling the wrong group
 // for a kind throws EPropertyError.
 int64_t GetOrdProp(const TPersistentEx& Obj, const TPropInfo& Prop);
 void SetOrdProp(TPersistentEx& Obj, const TPropInfo& Prop, int64_t Value);

@@ -1,6 +1,7 @@
 #include "Public/Serializer.h"
 
 #include "Public/Collection.h"
+#include "Public/Utils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -142,7 +143,7 @@ void TMemoryStream::Seek(std::size_t Pos)
 
 bool TMemoryStream::LoadFromFile(const std::string& FileName)
 {
-    std::ifstream in(std::filesystem::path(FileName), std::ios::binary);
+    std::ifstream in(std::filesystem::path(NativePath(FileName)), std::ios::binary);
     if (!in)
         return false;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -155,31 +156,8 @@ bool TMemoryStream::LoadFromFile(const std::string& FileName)
 
 bool TMemoryStream::SaveToFile(const std::string& FileName) const
 {
-    // Written beside the target and renamed over it, so a crash never leaves
-    // half a file.
-    std::filesystem::path target(FileName);
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char*>(m_data.data()), static_cast<std::streamsize>(m_data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return WriteFileAtomic(FileName,
+                           std::string_view(reinterpret_cast<const char*>(m_data.data()), m_data.size()));
 }
 
 // ---- TSerializer: primitives ----
