@@ -140,8 +140,10 @@ bool CopyFile(std::string_view Source, std::string_view Dest)
     std::string bytes;
     if (!ReadFileBytes(Source, bytes))
         return false;
+    struct stat st { };
+    mode_t mode = stat(NativePath(Source).c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
     std::string dest = NativePath(Dest);
-    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, bytes);

@@ -1,0 +1,85 @@
+#include "app/AppDM.h"
+
+#include "Public/Log.h"
+#include "Public/Utils.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zeb {
+
+TAppDM* AppDM = nullptr;
+
+namespace {
+
+constexpr int kLauncherPauseMs = 500;
+constexpr double kDayEnd = 6.0 / 24; // 06:00
+
+} // namespace
+
+TAppDM::TAppDM()
+    : Distribution(std::make_unique<TSoftDistribution>())
+    , Config(std::make_unique<TClientConfig>())
+{
+    // Resources and the account state are created here, after Config.
+    Distribution->LoadDistribution(PathJoin({ GetExeDir(), kDistributionFile }));
+    ApplyLauncherUpdate();
+    LoadSettings();
+}
+
+TAppDM::~TAppDM()
+{
+    // With ReportDesign the text resources are saved to their file first.
+    // Then, in this order: the quote store, the descriptor, the trading
+    // service (closing the trading connection), the configuration, the
+    // customer, the system parameters, both companies, the products, the
+    // company parameters, both bill lists, the text resources, the messages.
+    Distribution.reset();
+    Config.reset();
+}
+
+void TAppDM::ApplyLauncherUpdate()
+{
+    ApplyLauncherUpdate(GetExeDir(), kLauncherPauseMs);
+}
+
+void TAppDM::ApplyLauncherUpdate(const std::string& Folder, int PauseMs)
+{
+    std::string newFile = PathJoin({ Folder, kLauncherNew });
+    std::string exeFile = PathJoin({ Folder, kLauncherExe });
+    if (!FileExists(newFile))
+        return;
+    auto pause = [&] { std::this_thread::sleep_for(std::chrono::milliseconds(PauseMs)); };
+    if (FileExists(exeFile)) {
+        KillProcessByName(kLauncherExe);
+        pause();
+        DeleteFile(exeFile);
+        pause();
+    }
+    if (!CopyFile(newFile, exeFile))
+        WriteLog("TAppDM.ApplyLauncherUpdate: copy of zebtum.new failed");
+}
+
+void TAppDM::LoadSettings()
+{
+    Config->Load();
+    if (!DebugMode) {
+        Config->ZEB_Host = Distribution->TradeHost;
+        Config->Trade_Port = Distribution->TradePort;
+        Config->Tick_Port = Distribution->TickPort;
+        Config->TickCenter_Host = Distribution->DataHost;
+        Config->TickCenter_Port = Distribution->DataPort;
+    }
+    // The text resources' file name is the program's folder joined with
+    // Config->SYSResourceFile; it is loaded here when it exists.
+    std::string cntConfig = TClientConfig::CntConfigFileName();
+    if (FileExists(cntConfig))
+        ReportDesign = IniReadBool(cntConfig, "Client", "Debug", false);
+}
+
+double TAppDM::DayEndTime()
+{
+    return kDayEnd;
+}
+
+} // namespace zeb

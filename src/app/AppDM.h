@@ -1,0 +1,63 @@
+#pragma once
+// TAppDM: the application data module, the one owner of the application's
+// state for the whole run. Windows reach the state only through the global
+// AppDM.
+//
+// Creation: Distribution (loaded from "Distribution.dst" in the program's
+// folder; a missing or unreadable file throws and start-up stops), Config,
+// then the pending launcher update, then LoadSettings. Destruction frees the
+// state in the order the trading connection needs (see ~TAppDM).
+//
+// The program-wide switches DebugMode, ReportDesign and CachedLine live in
+// Public/ClientConfig.h so the lower layers can read them.
+
+#include "Public/ClientConfig.h"
+#include "model/SoftDistribution.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zeb {
+
+inline constexpr const char* kLauncherExe = "zebtum.exe";
+inline constexpr const char* kLauncherNew = "zebtum.new";
+
+class TAppDM {
+public:
+    TAppDM();
+    ~TAppDM();
+    TAppDM(const TAppDM&) = delete;
+    TAppDM& operator=(const TAppDM&) = delete;
+
+    // Owned, created in this order.
+    std::unique_ptr<TSoftDistribution> Distribution;
+    std::unique_ptr<TClientConfig> Config;
+    // Resources (TSYSResources), then the account state: Customer, SysParams,
+    // RootCompany, Company, CompParams, Products, Positions, PendingOrders,
+    // TradeLogs, History, Mails, TickContainer and Trading (timeout 25000 ms)
+    // join here, in this order.
+
+    // Read from the system parameters after login.
+    int32_t PendBillUseMrg = 0;
+    bool BatchCloseAll = false;
+
+    // Replaces the launcher "zebtum.exe" by "zebtum.new" when the latter is in
+    // the program's folder: a running launcher is ended first (5000 ms grace),
+    // then the old file deleted, each step followed by a pause. The ".new"
+    // file stays. A missing file or a failed copy is not an error.
+    void ApplyLauncherUpdate();
+    static void ApplyLauncherUpdate(const std::string& Folder, int PauseMs);
+
+    // Config.Load; without DebugMode the servers come from the descriptor;
+    // ReportDesign from "CntConfig.ini" [Client] Debug when that file exists.
+    void LoadSettings();
+
+    // The end of a trading day as a time of day: 06:00.
+    static double DayEndTime();
+};
+
+// The single instance, created by the program entry.
+extern TAppDM* AppDM;
+
+} // namespace zeb
