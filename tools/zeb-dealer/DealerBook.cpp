@@ -1,0 +1,1014 @@
+#include "DealerBook.h"
+
+#include "Public/Codec.h"
+#include "Public/Log.h"
+#include "Public/Utils.h"
+#include "model/PriceMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace zeb::dealer {
+
+namespace {
+
+template <class T> bool decodeItem(const uint8_t* P, int Len, T& Item)
+{
+    std::size_t used = 0;
+    return P && Len > 0 && Item.ReadObjectFromBuf(P, static_cast<std::size_t>(Len), used);
+}
+
+// A text payload is the bytes of the text; trailing zero bytes are not part
+// of it.
+std::string textOf(const uint8_t* P, int Len)
+{
+    std::string s(reinterpret_cast<const char*>(P), static_cast<std::size_t>(std::max(Len, 0)));
+    while (!s.empty() && s.back() == '\0')
+        s.pop_back();
+    return s;
+}
+
+std::string upper(std::string_view S)
+{
+    return UpperCase(S);
+}
+
+// [Start, End) of a query period; a date without a time of day as the end
+// includes that whole day, and 0 leaves the side open.
+bool inPeriod(double T, double Start, double End)
+{
+    if (Start != 0 && T < Start)
+        return false;
+    if (End != 0) {
+        const double end = End == std::floor(End) ? End + 1 : End;
+        if (T >= end)
+            return false;
+    }
+    return true;
+}
+
+void putLe16(std::string& S, std::size_t At, uint16_t V)
+{
+    S[At] = static_cast<char>(V & 0xFF);
+    S[At + 1] = static_cast<char>(V >> 8);
+}
+
+double lotsOf(const TCustBillItem& Bill, const TProductItem& Product)
+{
+    return Product.DAmount != 0 ? static_cast<double>(Bill.Amount) / Product.DAmount : 0.0;
+}
+
+} // namespace
+
+std::string TOrderReceipt::Encode() const
+{
+    std::string s(kSize, '\0');
+    std::memcpy(s.data(), BillId.data(), std::min<std::size_t>(BillId.size(), 11));
+    uint64_t bits = 0;
+    std::memcpy(&bits, &Price, 8);
+    for (int i = 0; i < 8; ++i)
+        s[12 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    putLe16(s, 20, Status);
+    putLe16(s, 22, MessageId);
+    return s;
+}
+
+bool TOrderReceipt::Decode(const uint8_t* P, int Len, TOrderReceipt& R)
+{
+    if (Len != kSize)
+        return false;
+    std::size_t n = 0;
+    while (n < 12 && P[n] != 0)
+        ++n;
+    R.BillId.assign(reinterpret_cast<const char*>(P), n);
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | P[12 + i];
+    std::memcpy(&R.Price, &bits, 8);
+    R.Status = static_cast<uint16_t>(P[20] | P[21] << 8);
+    R.MessageId = static_cast<uint16_t>(P[22] | P[23] << 8);
+    return true;
+}
+
+std::string TDealerBook::EncodeItem(const TCollectionItemEx& Item)
+{
+    TMemoryStream s;
+    Item.WriteToStream(s);
+    return std::string(reinterpret_cast<const char*>(s.Data()), s.Size());
+}
+
+std::string TDealerBook::EncodeList(const TCollectionEx& List)
+{
+    TMemoryStream s;
+    for (int i = 0; i < List.Count(); ++i)
+        List.Items(i)->WriteToStream(s);
+    return std::string(reinterpret_cast<const char*>(s.Data()), s.Size());
+}
+
+std::string TDealerBook::ErrorPayload(int32_t Code)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(Code) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+TDealerBook::TDealerBook(TDealerData& Data, TPushFn Push)
+    : m_data(Data)
+    , m_push(std::move(Push))
+{
+    // Start prices, applied twice so that the crosses see the prices of the
+    // pairs they are converted through.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < m_data.Products.Count(); ++i) {
+            TProductItem* p = m_data.Products[i];
+            TTickRec t;
+            t.SetSymbol(p->Symbol);
+            t.Bid = i < static_cast<int>(m_data.StartBid.size())
+                ? m_data.StartBid[static_cast<std::size_t>(i)]
+                : 1.0;
+            t.Ask = t.Bid + p->Pips * p->dUnit;
+            m_data.Products.UpdateTick(t);
+        }
+    }
+    for (const TAccountSpec& spec : m_data.Accounts)
+        addAccount(spec);
+}
+
+TDealerBook::~TDealerBook() = default;
+
+TAccount* TDealerBook::FindAccount(std::string_view CustId)
+{
+    auto it = m_accounts.find(upper(CustId));
+    return it == m_accounts.end() ? nullptr : it->second.get();
+}
+
+TProductItem* TDealerBook::FindProduct(std::string_view Symbol)
+{
+    return m_data.Products.ProductOf(Symbol);
+}
+
+TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
+{
+    auto a = std::make_unique<TAccount>();
+    a->Digest = PasswordDigest(Spec.Password);
+    a->Disabled = Spec.Disabled;
+    a->Positions = std::make_unique<TCustBills>(TCustBills::kPositions);
+    a->Pending = std::make_unique<TCustBills>(TCustBills::kPendingOrders);
+    a->Positions->SetLists(&m_data.Products, &m_data.SysParams);
+    a->Pending->SetLists(&m_data.Products, &m_data.SysParams);
+
+    TCustomerItem& c = a->Customer;
+    c.SetBills(a->Positions.get(), a->Pending.get());
+    c.CustId = Spec.CustId;
+    c.iCustId = static_cast<int32_t>(StrToIntDef(Spec.CustId, 0));
+    c.itype = Spec.itype;
+    c.CompId = m_data.Company.CompId;
+    c.FirstName = Utf8ToGbk(Spec.itype == kLive ? "真实账户" : "模拟账户");
+    c.Currency = "USD";
+    c.UnitSize = 10000; // one quantity step is 0.1 lot
+    c.Leverage = 100;
+    c.DefaultQty = 10;
+    c.bCanTrade = 1;
+    c.bCanFund = 1;
+    c.State = Spec.Disabled ? 0 : 1;
+    c.Sale = "demo";
+    const double now = Now();
+    c.dtOpen = std::floor(now) - 30;
+
+    // Some history of fund movements, ending at the configured balance.
+    const double dividend = 12.5, interest = -3.2;
+    c.Balance = 0;
+    addFund(*a, "DP", Spec.Balance - dividend - interest, nullptr, 0, "deposit");
+    a->Funds[a->Funds.Count() - 1]->DTLOG = c.dtOpen + 0.5;
+    addFund(*a, "PF", interest, nullptr, 0, "interest");
+    a->Funds[a->Funds.Count() - 1]->DTLOG = now - 2;
+    addFund(*a, "DV", dividend, nullptr, 0, "dividend");
+    a->Funds[a->Funds.Count() - 1]->DTLOG = now - 1;
+    c.RecalcAccount(false);
+
+    TAccount& ref = *a;
+    m_accounts[upper(Spec.CustId)] = std::move(a);
+    return ref;
+}
+
+std::string TDealerBook::nextBillId()
+{
+    return m_data.Company.OrderIdPrefix.substr(0, 2) + std::to_string(++m_billSeq);
+}
+
+void TDealerBook::addFund(TAccount& A, const char* Type, double Amount, const TCustBillItem* Bill,
+    double ClosePrice, std::string_view Text)
+{
+    TCustomerItem& c = A.Customer;
+    TCustFundItem* f = A.Funds.Add();
+    f->FID = nextFId();
+    f->ACTIVE = 1;
+    f->AUTODO = Bill ? 1 : 0;
+    f->FUNDTYPE = Type;
+    f->AMOUNT = Amount;
+    f->BEFAMOUNT = c.Balance;
+    c.Balance = RoundTo(c.Balance + Amount, -2);
+    f->LASTAMOUNT = c.Balance;
+    f->CUSTID = c.CustId;
+    f->CustName = c.FirstName;
+    f->CompId = c.CompId;
+    f->DTLOG = Now();
+    f->DES = std::string(Text);
+    if (Bill) {
+        f->BILLID = Bill->BillId;
+        f->BILLTYPE = Bill->stype;
+        f->SYMBOL = Bill->Symbol;
+        f->ITYPE = Bill->itype;
+        f->QTY = Bill->Qty;
+        f->STYPE = Bill->stype;
+        f->OPENPRICE = Bill->OpenPrice;
+        f->DTOPEN = Bill->dtOpen;
+        f->CLOSEPRICE = ClosePrice;
+        f->DTCLOSE = f->DTLOG;
+    }
+}
+
+int32_t TDealerBook::Login(const uint8_t* P, int Len, std::string& CustId)
+{
+    TCustomerItem req;
+    if (!decodeItem(P, Len, req))
+        return kErrSerialize;
+    TAccount* a = FindAccount(req.CustId);
+    if (!a || a->Customer.itype != req.itype)
+        return kErrNoAccount;
+    if (a->Disabled)
+        return kErrDisabled;
+    if (!SameText(a->Digest, req.password))
+        return kErrPassword;
+    a->Customer.bOnline = 1;
+    a->Customer.dtLogin = Now();
+    a->Customer.IPLogin = "127.0.0.1";
+    CustId = a->Customer.CustId;
+    return 0;
+}
+
+void TDealerBook::Handle(const std::string& CustId, uint16_t Code, const uint8_t* P, int Len, TReply& Reply)
+{
+    Reply = TReply {};
+    if (Code == kMsgEcho) {
+        Reply.Code = kMsgEcho;
+        Reply.Payload.assign(reinterpret_cast<const char*>(P), static_cast<std::size_t>(std::max(Len, 0)));
+        return;
+    }
+    if (Code == kMsgRegister) {
+        registerCustomer(P, Len, Reply);
+        return;
+    }
+    TAccount* a = CustId.empty() ? nullptr : FindAccount(CustId);
+    if (!a) {
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrNotLoggedIn);
+        return;
+    }
+    switch (Code) {
+    case kMsgCustomer:
+        getCustomer(*a, P, Len, Reply);
+        break;
+    case kMsgCompany: {
+        const std::string id = textOf(P, Len);
+        const TCompanyItem* c = SameText(id, m_data.Root.CompId) ? &m_data.Root
+            : SameText(id, m_data.Company.CompId)                ? &m_data.Company
+                                                                 : nullptr;
+        if (c) {
+            Reply.Code = kMsgCompany;
+            Reply.Payload = EncodeItem(*c);
+        } else {
+            Reply.Code = kMsgError;
+            Reply.Payload = ErrorPayload(kErrNoCompany);
+        }
+        break;
+    }
+    case kMsgProducts:
+        Reply.Code = kMsgProducts;
+        Reply.Payload = EncodeList(m_data.Products);
+        break;
+    case kMsgSysParams:
+        Reply.Code = kMsgSysParams;
+        Reply.Payload = EncodeList(m_data.SysParams);
+        break;
+    case kMsgCompParams: {
+        const std::string id = textOf(P, Len);
+        TCompParams list;
+        for (int i = 0; i < m_data.CompParams.Count(); ++i)
+            if (SameText(m_data.CompParams[i]->CompId, id))
+                list.Add()->Assign(*m_data.CompParams[i]);
+        Reply.Code = kMsgCompParams;
+        Reply.Payload = EncodeList(list);
+        break;
+    }
+    case kMsgBills:
+        queryBills(*a, P, Len, Reply);
+        break;
+    case kMsgHistory:
+        queryHistory(*a, P, Len, Reply);
+        break;
+    case kMsgFunds:
+        queryFunds(*a, P, Len, Reply);
+        break;
+    case kMsgFundSumms:
+        queryFundSumms(*a, P, Len, Reply);
+        break;
+    case kMsgChangePassword:
+        changePassword(*a, P, Len, Reply);
+        break;
+    case kMsgDeletePending:
+        deletePending(*a, P, Len, Reply);
+        break;
+    case kMsgModify:
+        modifyOrder(*a, P, Len, Reply);
+        break;
+    case kMsgNewOrder:
+        newOrder(*a, P, Len);
+        break;
+    case kMsgCloseOrder:
+        closeOrder(*a, P, Len);
+        break;
+    case kMsgCloseAll:
+        closeAll(*a);
+        break;
+    case kMsgRefresh:
+        refresh(*a);
+        break;
+    case kMsgReady:
+        break;
+    default:
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrUnknown);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- pushes
+
+void TDealerBook::pushCustomer(TAccount& A)
+{
+    A.Customer.RecalcAccount(false);
+    m_push(A.Customer.CustId, kMsgCustomer, EncodeItem(A.Customer));
+}
+
+void TDealerBook::pushBill(TAccount& A, uint16_t Code, const TCustBillItem& Bill)
+{
+    m_push(A.Customer.CustId, Code, EncodeItem(Bill));
+}
+
+void TDealerBook::pushReceipt(TAccount& A, uint16_t Code, const TOrderReceipt& R)
+{
+    m_push(A.Customer.CustId, Code, R.Encode());
+}
+
+void TDealerBook::refresh(TAccount& A)
+{
+    pushCustomer(A);
+    m_push(A.Customer.CustId, kMsgAllPositions, EncodeList(*A.Positions));
+    m_push(A.Customer.CustId, kMsgAllPending, EncodeList(*A.Pending));
+}
+
+bool TDealerBook::SendMail(std::string_view CustId, std::string_view Subject, std::string_view Text)
+{
+    TAccount* a = FindAccount(CustId);
+    if (!a)
+        return false;
+    TMailItem* m = a->Mails.Add();
+    m->FId = nextFId();
+    m->subject = Utf8ToGbk(Subject);
+    m->content = Utf8ToGbk(Text);
+    m->dt = Now();
+    m->dtStart = m->dt;
+    m->dtEnd = m->dt + 30;
+    m->mailfrom = m_data.Company.CompId;
+    m->mailto = a->Customer.CustId;
+    m->state = 1;
+    m->sendok = 1;
+    m_push(a->Customer.CustId, kMsgMail, EncodeItem(*m));
+    return true;
+}
+
+// ---------------------------------------------------------------- orders
+
+int32_t TDealerBook::checkTradable(TAccount& A, const TProductItem* Product)
+{
+    if (!Product)
+        return kErrBadOrder;
+    if (A.Customer.bCanTrade != 1 || Product->State != 1 || Product->CanTrade != 1
+        || !m_data.CompParams.CompanyCanTrade(A.Customer.CompId, Product->Symbol))
+        return kErrTradingStopped;
+    return 0;
+}
+
+double TDealerBook::marginOf(const TCustBillItem& Bill, const TProductItem& Product)
+{
+    return Bill.Leverage > 0 ? static_cast<double>(Bill.Amount) / Bill.Leverage * Product.MRate : 0.0;
+}
+
+int32_t TDealerBook::checkMargin(TAccount& A, double Needed)
+{
+    A.Customer.RecalcAccount(false);
+    return Needed > A.Customer.usblMrg ? kErrNoMargin : 0;
+}
+
+void TDealerBook::openPosition(TAccount& A, TCustBillItem& Bill, const TProductItem& Product, double Price)
+{
+    Bill.State = kBillOpen;
+    Bill.OpenPrice = Price;
+    Bill.dtOpen = Now();
+    Bill.CloseQty = 0;
+    Bill.CloseAmount = 0;
+    // Commission per lot: the company's setting for the product, else the
+    // product's own.
+    TCompParamItem* cp = nullptr;
+    const double perLot
+        = m_data.CompParams.FindCompParam(A.Customer.CompId, Product.Symbol, cp) ? cp->Comm : Product.Comm;
+    Bill.Comm = -RoundTo(perLot * lotsOf(Bill, Product), -2);
+    Bill.Prms = 0;
+    Bill.usedMrg = marginOf(Bill, Product);
+    TCustBillItem* held = nullptr;
+    if (!A.Positions->FindBill(Bill.BillId, held))
+        held = A.Positions->Add();
+    held->Assign(Bill);
+    A.Positions->RecalcBill(*held);
+    Bill.Assign(*held);
+}
+
+void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
+{
+    TCustBillItem req;
+    TOrderReceipt r;
+    r.Status = kStatusRejected;
+    if (!decodeItem(P, Len, req)) {
+        r.MessageId = static_cast<uint16_t>(kErrBadOrder);
+        pushReceipt(A, kMsgNewOrderReceipt, r);
+        return;
+    }
+    const bool market = SameText(req.stype, kStypeMarket);
+    const bool stopEntry = SameText(req.stype, kStypeStopEntry);
+    const bool pending = stopEntry || SameText(req.stype, kStypeLimitEntry);
+    const uint16_t receiptCode = pending ? kMsgPendingReceipt : kMsgNewOrderReceipt;
+    TProductItem* product = FindProduct(req.Symbol);
+
+    int32_t err = 0;
+    if ((!market && !pending) || (req.itype != kSell && req.itype != kBuy))
+        err = kErrBadOrder;
+    if (!err)
+        err = checkTradable(A, product);
+    if (!err && (req.Qty <= 0 || req.Qty > kMaxOrderQty))
+        err = kErrBadQty;
+
+    const TCustomerItem& c = A.Customer;
+    TCustBillItem bill;
+    bill.Assign(req);
+    if (product) {
+        bill.CustId = c.CustId;
+        bill.CustName = c.FirstName;
+        bill.CompId = c.CompId;
+        bill.Symbol = product->Symbol;
+        bill.dUnit = product->dUnit;
+        bill.Leverage = c.Leverage;
+        bill.UnitSize = static_cast<int32_t>(Trunc(c.LotFactor() * product->DAmount));
+        bill.Amount = bill.Qty * bill.UnitSize;
+        bill.Price = product->BidOrAsk(req.itype == kSell);
+        bill.FId = 0;
+        bill.RefBillId.clear();
+    }
+    const double market_price = product ? product->BidOrAsk(req.itype == kSell) : 0;
+    r.Price = market_price;
+
+    if (!err && market) {
+        if (req.Stop != 0 && !OpenBound(*product, req.itype, TBoundKind::Stop).Accepts(req.Stop))
+            err = kErrBadOrder;
+        else if (req.Limit != 0 && !OpenBound(*product, req.itype, TBoundKind::Limit).Accepts(req.Limit))
+            err = kErrBadOrder;
+    }
+    if (!err && pending) {
+        const TBoundKind kind = stopEntry ? TBoundKind::Stop : TBoundKind::Limit;
+        const double p = std::pow(10.0, -product->Digit);
+        const bool buy = req.itype == kBuy;
+        if (req.OpenPrice <= 0 || !PendingBound(*product, req.itype, kind).Accepts(req.OpenPrice))
+            err = kErrBadOrder;
+        else if (req.Stop != 0
+            && (buy ? req.Stop > RoundTo(req.OpenPrice - p * product->StopPips, -product->Digit)
+                    : req.Stop < RoundTo(req.OpenPrice + p * product->StopPips, -product->Digit)))
+            err = kErrBadOrder;
+        else if (req.Limit != 0
+            && (buy ? req.Limit < RoundTo(req.OpenPrice + p * product->LimitPips, -product->Digit)
+                    : req.Limit > RoundTo(req.OpenPrice - p * product->LimitPips, -product->Digit)))
+            err = kErrBadOrder;
+    }
+    if (!err)
+        err = checkMargin(A, marginOf(bill, *product));
+    if (err) {
+        r.MessageId = static_cast<uint16_t>(err);
+        pushReceipt(A, receiptCode, r);
+        return;
+    }
+
+    bill.BillId = nextBillId();
+    bill.FId = nextFId();
+    if (market) {
+        openPosition(A, bill, *product, market_price);
+        r.BillId = bill.BillId;
+        r.Price = bill.OpenPrice;
+        r.Status = kStatusAccepted;
+        pushReceipt(A, receiptCode, r);
+        pushBill(A, kMsgPositions, bill);
+    } else {
+        bill.State = kBillPending;
+        bill.dtOpen = Now();
+        bill.CloseQty = 0;
+        bill.CloseAmount = 0;
+        bill.Comm = 0;
+        bill.Prms = 0;
+        bill.MTMpl = 0;
+        bill.pips = 0;
+        bill.usedMrg = marginOf(bill, *product);
+        bill.ClosePrice = market_price;
+        A.Pending->Add()->Assign(bill);
+        r.BillId = bill.BillId;
+        r.Price = bill.OpenPrice;
+        r.Status = kStatusAccepted;
+        pushReceipt(A, receiptCode, r);
+        pushBill(A, kMsgPending, bill);
+    }
+    pushCustomer(A);
+}
+
+TOrderReceipt TDealerBook::closePosition(
+    TAccount& A, TCustBillItem& Position, int32_t Qty, std::string& HistoryPayload, std::string& BillPayload)
+{
+    TProductItem* product = FindProduct(Position.Symbol);
+    const int32_t openQty = Position.Qty - Position.CloseQty;
+    const int32_t openAmount = Position.Amount - Position.CloseAmount;
+    const bool whole = Qty >= openQty;
+    const int32_t amount = whole ? openAmount : Qty * Position.UnitSize;
+    const double share = openAmount > 0 ? static_cast<double>(amount) / openAmount : 1.0;
+
+    const double price = product->BidOrAsk(Position.itype == kBuy);
+    const double diff = Position.itype != kSell ? price - Position.OpenPrice : Position.OpenPrice - price;
+    const double profit = RoundTo(amount * product->Rate * diff, -2);
+    const double comm = RoundTo(Position.Comm * share, -2);
+    const double prms = RoundTo(Position.Prms * share, -2);
+
+    TCustHistoryItem h;
+    h.FID = nextFId();
+    h.CLOSEBILLID = nextBillId();
+    h.OPENBILLID = Position.BillId;
+    h.CLOSEDT = Now();
+    h.CLOSEPRICE = price;
+    h.OPENDT = Position.dtOpen;
+    h.OPENPRICE = Position.OpenPrice;
+    h.ITYPE = Position.itype;
+    h.AMOUNT = amount;
+    h.QTY = whole ? openQty : Qty;
+    h.UNITSIZE = Position.UnitSize;
+    h.DUNIT = Position.dUnit;
+    h.LEVERAGE = Position.Leverage;
+    h.Stop = Position.Stop;
+    h.Limit = Position.Limit;
+    h.MTMPL = profit;
+    h.Comm = comm;
+    h.Prms = prms;
+    h.Netpl = RoundTo(profit + comm + prms, -2);
+    h.PIPS = Position.dUnit != 0 ? RoundInt32(diff / Position.dUnit) : 0;
+    h.SYMBOL = Position.Symbol;
+    h.CUSTID = Position.CustId;
+    h.CustName = Position.CustName;
+    h.CompId = Position.CompId;
+    h.STATE = 1;
+    A.History.Add()->Assign(h);
+    HistoryPayload += EncodeItem(h);
+
+    addFund(A, "PL", profit, &Position, price, "profit and loss");
+    if (comm != 0)
+        addFund(A, "CF", comm, &Position, price, "commission");
+    if (prms != 0)
+        addFund(A, "PF", prms, &Position, price, "interest");
+
+    TOrderReceipt r;
+    r.BillId = h.CLOSEBILLID;
+    r.Price = price;
+    r.Status = kStatusAccepted;
+
+    if (whole) {
+        Position.State = kBillClosed;
+        Position.ClosePrice = price;
+        Position.CloseQty = Position.Qty;
+        Position.CloseAmount = Position.Amount;
+        BillPayload += EncodeItem(Position);
+        A.Positions->RemoveBill(Position.BillId); // Position is gone from here on
+    } else {
+        Position.CloseQty += Qty;
+        Position.CloseAmount += amount;
+        Position.Comm -= comm;
+        Position.Prms -= prms;
+        Position.usedMrg *= 1.0 - share;
+        A.Positions->RecalcBill(Position);
+        BillPayload += EncodeItem(Position);
+    }
+    return r;
+}
+
+void TDealerBook::closeOrder(TAccount& A, const uint8_t* P, int Len)
+{
+    TCustBillItem req;
+    TOrderReceipt r;
+    r.Status = kStatusRejected;
+    TCustBillItem* position = nullptr;
+    int32_t err = 0;
+    if (!decodeItem(P, Len, req) || !A.Positions->FindBill(req.RefBillId, position))
+        err = kErrBadOrder;
+    else if (!FindProduct(position->Symbol) || FindProduct(position->Symbol)->State != 1
+        || A.Customer.bCanTrade != 1)
+        err = kErrTradingStopped;
+    else if (req.Qty <= 0 || req.Qty > position->Qty - position->CloseQty)
+        err = kErrBadQty;
+    if (err) {
+        r.MessageId = static_cast<uint16_t>(err);
+        if (position)
+            r.Price = FindProduct(position->Symbol)
+                ? FindProduct(position->Symbol)->BidOrAsk(position->itype == kBuy)
+                : 0;
+        pushReceipt(A, kMsgCloseReceipt, r);
+        return;
+    }
+    std::string history, bills;
+    r = closePosition(A, *position, req.Qty, history, bills);
+    pushReceipt(A, kMsgCloseReceipt, r);
+    m_push(A.Customer.CustId, kMsgPositions, bills);
+    m_push(A.Customer.CustId, kMsgHistoryAdd, history);
+    pushCustomer(A);
+}
+
+void TDealerBook::closeAll(TAccount& A)
+{
+    if (A.Positions->Count() == 0)
+        return;
+    std::string history, bills;
+    while (A.Positions->Count() > 0) {
+        TCustBillItem* p = A.Positions->Items(A.Positions->Count() - 1);
+        if (!FindProduct(p->Symbol)) {
+            A.Positions->Delete(A.Positions->Count() - 1);
+            continue;
+        }
+        pushReceipt(A, kMsgCloseAllReceipt, closePosition(A, *p, p->Qty - p->CloseQty, history, bills));
+    }
+    m_push(A.Customer.CustId, kMsgPositions, bills);
+    m_push(A.Customer.CustId, kMsgHistoryAdd, history);
+    pushCustomer(A);
+}
+
+void TDealerBook::deletePending(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustBillItem req;
+    TCustBillItem* bill = nullptr;
+    TOrderReceipt r;
+    Reply.Code = kMsgOk;
+    if (!decodeItem(P, Len, req) || !A.Pending->FindBill(req.BillId, bill)) {
+        r.Status = kStatusRejected;
+        r.MessageId = static_cast<uint16_t>(kErrBadOrder);
+        r.BillId = req.BillId;
+        Reply.Payload = r.Encode();
+        return;
+    }
+    r.BillId = bill->BillId;
+    r.Price = bill->OpenPrice;
+    Reply.Payload = r.Encode();
+    bill->State = kBillCancelled;
+    const std::string payload = EncodeItem(*bill);
+    A.Pending->RemoveBill(r.BillId);
+    m_push(A.Customer.CustId, kMsgPending, payload);
+    pushCustomer(A);
+}
+
+void TDealerBook::modifyOrder(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustBillItem req;
+    TCustBillItem* bill = nullptr;
+    TOrderReceipt r;
+    Reply.Code = kMsgOk;
+    r.Status = kStatusRejected;
+    r.MessageId = static_cast<uint16_t>(kErrBadOrder);
+    if (!decodeItem(P, Len, req)) {
+        Reply.Payload = r.Encode();
+        return;
+    }
+    r.BillId = req.BillId;
+    const bool isPosition = A.Positions->FindBill(req.BillId, bill);
+    if (!isPosition && !A.Pending->FindBill(req.BillId, bill)) {
+        Reply.Payload = r.Encode();
+        return;
+    }
+    TProductItem* product = FindProduct(bill->Symbol);
+    if (!product) {
+        Reply.Payload = r.Encode();
+        return;
+    }
+    bool ok = true;
+    if (isPosition) {
+        if (req.Stop != 0 && req.Stop != bill->Stop)
+            ok = CloseBound(*product, bill->itype, TBoundKind::Stop).Accepts(req.Stop);
+        if (ok && req.Limit != 0 && req.Limit != bill->Limit)
+            ok = CloseBound(*product, bill->itype, TBoundKind::Limit).Accepts(req.Limit);
+    } else {
+        const double entry = req.OpenPrice != 0 ? req.OpenPrice : bill->OpenPrice;
+        const TBoundKind kind = SameText(bill->stype, kStypeStopEntry) ? TBoundKind::Stop : TBoundKind::Limit;
+        if (entry != bill->OpenPrice)
+            ok = PendingBound(*product, bill->itype, kind).Accepts(entry);
+        const double p = std::pow(10.0, -product->Digit);
+        const bool buy = bill->itype == kBuy;
+        if (ok && req.Stop != 0)
+            ok = buy ? req.Stop <= RoundTo(entry - p * product->StopPips, -product->Digit)
+                     : req.Stop >= RoundTo(entry + p * product->StopPips, -product->Digit);
+        if (ok && req.Limit != 0)
+            ok = buy ? req.Limit >= RoundTo(entry + p * product->LimitPips, -product->Digit)
+                     : req.Limit <= RoundTo(entry - p * product->LimitPips, -product->Digit);
+        if (ok)
+            bill->OpenPrice = entry;
+    }
+    if (!ok) {
+        Reply.Payload = r.Encode();
+        return;
+    }
+    bill->Stop = req.Stop;
+    bill->Limit = req.Limit;
+    r.Status = kStatusAccepted;
+    r.MessageId = 0;
+    r.Price = bill->OpenPrice;
+    Reply.Payload = r.Encode();
+    pushBill(A, isPosition ? kMsgPositions : kMsgPending, *bill);
+    pushCustomer(A);
+}
+
+void TDealerBook::fillPending(TAccount& A, int Index, const TProductItem& Product)
+{
+    TCustBillItem order;
+    order.Assign(*A.Pending->Items(Index));
+    A.Pending->Delete(Index);
+    const double price = Product.BidOrAsk(order.itype == kSell);
+
+    TCustBillItem gone;
+    gone.Assign(order);
+    const int32_t err = checkMargin(A, marginOf(order, Product));
+    gone.State = err ? kBillCancelled : kBillClosed;
+    pushBill(A, kMsgPending, gone);
+    if (!err) {
+        openPosition(A, order, Product, price);
+        pushBill(A, kMsgPositions, order);
+    }
+    pushCustomer(A);
+}
+
+void TDealerBook::ApplyQuote(const TTickRec& Tick)
+{
+    TProductItem* product = FindProduct(Tick.SymbolView());
+    if (!product)
+        return;
+    m_data.Products.UpdateTick(Tick);
+    const double bid = product->Bid, ask = product->Ask;
+    for (auto& [key, a] : m_accounts) {
+        TAccount& acc = *a;
+        acc.Positions->UpdateTick(Tick);
+        acc.Pending->UpdateTick(Tick);
+
+        for (int i = acc.Pending->Count() - 1; i >= 0; --i) {
+            const TCustBillItem* o = acc.Pending->Items(i);
+            if (!SameText(o->Symbol, product->Symbol))
+                continue;
+            const bool buy = o->itype == kBuy;
+            const bool stopEntry = SameText(o->stype, kStypeStopEntry);
+            const double px = buy ? ask : bid;
+            // A stop entry waits for the market to reach it from the near
+            // side, a limit entry for the market to come back to it.
+            const bool crossed = buy == stopEntry ? px >= o->OpenPrice : px <= o->OpenPrice;
+            if (crossed)
+                fillPending(acc, i, *product);
+        }
+
+        std::string history, bills;
+        bool closed = false;
+        for (int i = acc.Positions->Count() - 1; i >= 0; --i) {
+            TCustBillItem* p = acc.Positions->Items(i);
+            if (!SameText(p->Symbol, product->Symbol))
+                continue;
+            const bool buy = p->itype == kBuy;
+            const double px = p->ClosePrice;
+            const bool stopHit = p->Stop != 0 && (buy ? px <= p->Stop : px >= p->Stop);
+            const bool limitHit = p->Limit != 0 && (buy ? px >= p->Limit : px <= p->Limit);
+            if (stopHit || limitHit) {
+                closePosition(acc, *p, p->Qty - p->CloseQty, history, bills);
+                closed = true;
+            }
+        }
+        if (closed) {
+            m_push(acc.Customer.CustId, kMsgPositions, bills);
+            m_push(acc.Customer.CustId, kMsgHistoryAdd, history);
+            pushCustomer(acc);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+void TDealerBook::getCustomer(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    if (!SameText(textOf(P, Len), A.Customer.CustId)) {
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrNoAccount);
+        return;
+    }
+    A.Customer.RecalcAccount(false);
+    Reply.Code = kMsgCustomer;
+    Reply.Payload = EncodeItem(A.Customer);
+}
+
+void TDealerBook::queryBills(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustBill_Query q;
+    if (!decodeItem(P, Len, q)) {
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrSerialize);
+        return;
+    }
+    Reply.Code = kMsgBills;
+    if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
+        return; // another account's bills: an empty list
+    TCustBills& list = q.BillState == kBillPending ? *A.Pending : *A.Positions;
+    if (q.BillState != kBillOpen && q.BillState != kBillPending)
+        return;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!q.Symbol.empty() && !SameText(q.Symbol, list[i]->Symbol))
+            continue;
+        Reply.Payload += EncodeItem(*list[i]);
+    }
+}
+
+void TDealerBook::queryHistory(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustBill_Query q;
+    if (!decodeItem(P, Len, q)) {
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrSerialize);
+        return;
+    }
+    Reply.Code = kMsgHistory;
+    if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
+        return;
+    for (int i = 0; i < A.History.Count(); ++i) {
+        const TCustHistoryItem* h = A.History[i];
+        if (!inPeriod(h->CLOSEDT, q.dtStart, q.dtEnd)
+            || (!q.Symbol.empty() && !SameText(q.Symbol, h->SYMBOL)))
+            continue;
+        Reply.Payload += EncodeItem(*h);
+    }
+}
+
+void TDealerBook::queryFunds(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustFund_Query q;
+    if (!decodeItem(P, Len, q)) {
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrSerialize);
+        return;
+    }
+    Reply.Code = kMsgFunds;
+    if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
+        return;
+    for (int i = 0; i < A.Funds.Count(); ++i) {
+        const TCustFundItem* f = A.Funds[i];
+        if (!inPeriod(f->DTLOG, q.dtStart, q.dtEnd) || (!q.stype.empty() && !SameText(q.stype, f->FUNDTYPE)))
+            continue;
+        Reply.Payload += EncodeItem(*f);
+    }
+}
+
+void TDealerBook::queryFundSumms(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustFund_Query q;
+    if (!decodeItem(P, Len, q)) {
+        Reply.Code = kMsgError;
+        Reply.Payload = ErrorPayload(kErrSerialize);
+        return;
+    }
+    Reply.Code = kMsgFundSumms;
+    if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
+        return;
+    TCustomerItem& c = A.Customer;
+    c.RecalcAccount(false);
+    TCustFundSummItem s;
+    s.CustId = c.CustId;
+    s.custname = c.FirstName;
+    s.compid = c.CompId;
+    s.CompName = m_data.Company.CName;
+    s.iCustId = c.iCustId;
+    s.Sale = c.Sale;
+    s.dtStart = q.dtStart;
+    s.dtEnd = q.dtEnd;
+    s.Balance = c.Balance;
+    s.Equity = c.Equity;
+    s.MTMpl = c.MTMpl;
+    s.usedMrg = c.usedMrg;
+    s.HBillNum = c.OpenTrades;
+    s.HBillQty = c.Qty;
+    s.HBillAmount = c.Amount;
+    double after = 0, inside = 0; // movements after the period's start, and within it
+    for (int i = 0; i < A.Funds.Count(); ++i) {
+        const TCustFundItem* f = A.Funds[i];
+        if (q.dtStart == 0 || f->DTLOG >= q.dtStart)
+            after += f->AMOUNT;
+        if (!inPeriod(f->DTLOG, q.dtStart, q.dtEnd))
+            continue;
+        inside += f->AMOUNT;
+        double* slot = nullptr;
+        const std::string& t = f->FUNDTYPE;
+        if (t == "AD")
+            slot = &s.Amount_AD;
+        else if (t == "CF")
+            slot = &s.Amount_CF;
+        else if (t == "DP")
+            slot = &s.Amount_DP;
+        else if (t == "DV")
+            slot = &s.Amount_DV;
+        else if (t == "FC")
+            slot = &s.Amount_FC;
+        else if (t == "PF")
+            slot = &s.Amount_PF;
+        else if (t == "PL")
+            slot = &s.Amount_PL;
+        else if (t == "WH")
+            slot = &s.Amount_WH;
+        if (slot)
+            *slot = RoundTo(*slot + f->AMOUNT, -2);
+    }
+    s.Balance_Start = RoundTo(c.Balance - after, -2);
+    s.Balance_End = RoundTo(s.Balance_Start + inside, -2);
+    Reply.Payload = EncodeItem(s);
+}
+
+void TDealerBook::changePassword(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
+{
+    // 0 20 account (zero-terminated), 20 1 kind, 21 20 new digest (zero-terminated)
+    constexpr int kRecordSize = 41;
+    auto field = [&](int At, int Width) {
+        std::size_t n = 0;
+        while (n < static_cast<std::size_t>(Width) && P[At + static_cast<int>(n)] != 0)
+            ++n;
+        return std::string(reinterpret_cast<const char*>(P + At), n);
+    };
+    Reply.Code = kMsgError;
+    if (Len < kRecordSize) {
+        Reply.Payload = ErrorPayload(kErrSerialize);
+        return;
+    }
+    const std::string id = field(0, 20), digest = field(21, 20);
+    if (!SameText(id, A.Customer.CustId)) {
+        Reply.Payload = ErrorPayload(kErrNoAccount);
+        return;
+    }
+    if (digest.size() != 16 || !std::all_of(digest.begin(), digest.end(), [](char ch) {
+            return std::isxdigit(static_cast<unsigned char>(ch));
+        })) {
+        Reply.Payload = ErrorPayload(kErrBadPassword);
+        return;
+    }
+    A.Digest = digest;
+    Reply.Code = kMsgOk;
+}
+
+void TDealerBook::registerCustomer(const uint8_t* P, int Len, TReply& Reply)
+{
+    TCustomerItem req;
+    Reply.Code = kMsgError;
+    if (!decodeItem(P, Len, req)) {
+        Reply.Payload = ErrorPayload(kErrSerialize);
+        return;
+    }
+    if (Trim(req.FirstName).empty()) {
+        Reply.Payload = ErrorPayload(kErrUnknown);
+        return;
+    }
+    std::string id;
+    do
+        id = m_data.Company.CustIdPrefix + std::to_string(m_nextRegistered++);
+    while (FindAccount(id));
+    // The new account's password is its number, as the registration form
+    // tells the customer.
+    TAccountSpec spec { id, id, kPractice, 10000, false };
+    TAccount& a = addAccount(spec);
+    TCustomerItem& c = a.Customer;
+    c.FirstName = req.FirstName;
+    c.IDCard = req.IDCard;
+    c.Area = req.Area;
+    c.Address = req.Address;
+    c.Tel = req.Tel;
+    c.Mobile = req.Mobile;
+    c.Email = req.Email;
+    Reply.Code = kMsgOk;
+    Reply.Payload = EncodeItem(c);
+}
+
+} // namespace zeb::dealer
