@@ -1,0 +1,250 @@
+#include "model/TickContainer.h"
+
+#include "Public/Codec.h"
+#include "Public/Log.h"
+#include "Public/Utils.h"
+
+#include <algorithm>
+
+namespace zeb {
+
+const TPropTable& TSymbolTicks::ClassProps()
+{
+    static const TPropTable table(
+        {
+            ZEB_PROP(TSymbolTicks, Symbol),
+            ZEB_PROP(TSymbolTicks, DSymbol),
+            ZEB_PROP(TSymbolTicks, Pips),
+            ZEB_PROP(TSymbolTicks, dUnit),
+            ZEB_PROP(TSymbolTicks, Digit),
+        },
+        &TCollectionItemEx::ClassProps());
+    return table;
+}
+
+void TSymbolTicks::AddTick(const TTickRec& Tick)
+{
+    std::lock_guard lock(m_tickLock);
+    const std::size_t max = MaxTicks > 0 ? static_cast<std::size_t>(MaxTicks) : 0;
+    if (max == 0 || m_ticks.size() < max) {
+        if (m_first != 0) {
+            std::rotate(
+                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
+            m_first = 0;
+        }
+        if (max != 0 && m_ticks.capacity() < max)
+            m_ticks.reserve(max);
+        m_ticks.push_back(Tick);
+        return;
+    }
+    if (m_ticks.size() > max) {
+        // MaxTicks was lowered: keep the newest.
+        std::rotate(m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
+        m_ticks.erase(m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_ticks.size() - max));
+        m_first = 0;
+    }
+    // Full: the new record takes the oldest one's place.
+    m_ticks[m_first] = Tick;
+    m_first = (m_first + 1) % m_ticks.size();
+}
+
+int TSymbolTicks::TickCount()
+{
+    std::lock_guard lock(m_tickLock);
+    return static_cast<int>(m_ticks.size());
+}
+
+TTickRec TSymbolTicks::Tick(int Index)
+{
+    std::lock_guard lock(m_tickLock);
+    return m_ticks.at((m_first + static_cast<std::size_t>(Index)) % m_ticks.size());
+}
+
+bool TSymbolTicks::LastTick(TTickRec& Tick)
+{
+    std::lock_guard lock(m_tickLock);
+    if (m_ticks.empty())
+        return false;
+    Tick = m_ticks[(m_first + m_ticks.size() - 1) % m_ticks.size()];
+    return true;
+}
+
+TTickContainer::~TTickContainer()
+{
+    SetActive(false);
+    m_link.reset();
+}
+
+void TTickContainer::SetLink(std::unique_ptr<TTickLink> Link)
+{
+    if (m_link) {
+        try {
+            m_link->Close();
+        } catch (...) {
+        }
+    }
+    m_link = std::move(Link);
+    if (m_link)
+        m_link->SetReceiver(this);
+}
+
+TSymbolTicks* TTickContainer::AddSymbol(
+    std::string_view Symbol, std::string_view DSymbol, double dUnit, int32_t Pips)
+{
+    std::lock_guard lock(Mutex());
+    TSymbolTicks* item = nullptr;
+    if (FindSymbol(Symbol, item))
+        return item;
+    item = Add();
+    item->Symbol = std::string(Symbol);
+    item->DSymbol = std::string(DSymbol);
+    item->dUnit = dUnit;
+    item->Pips = Pips;
+    item->Digit = dUnit == 0 ? 0 : DigitsOfUnit(dUnit);
+    item->MaxTicks = kDefaultMaxTicks;
+    return item;
+}
+
+bool TTickContainer::FindSymbol(std::string_view Symbol, TSymbolTicks*& Item)
+{
+    std::lock_guard lock(Mutex());
+    for (int i = 0; i < Count(); ++i) {
+        if (SameText(Items(i)->Symbol, Symbol)) {
+            Item = Items(i);
+            return true;
+        }
+    }
+    Item = nullptr;
+    return false;
+}
+
+bool TTickContainer::GetLastTick(std::string_view Symbol, TTickRec& Tick)
+{
+    TSymbolTicks* item = nullptr;
+    if (!FindSymbol(Symbol, item))
+        return false;
+    item->LastTick(Tick);
+    return true;
+}
+
+bool TTickContainer::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Len)
+{
+    std::lock_guard lock(Mutex());
+    Len = 0;
+    for (int i = 0; i < Count(); ++i) {
+        TTickRec tick;
+        if (!Items(i)->LastTick(tick))
+            continue;
+        if (MaxLen - Len < TTickRec::kSize)
+            return false;
+        tick.Encode(Buf + Len);
+        Len += TTickRec::kSize;
+    }
+    return true;
+}
+
+void TTickContainer::AddListener(TCollectionEx* Listener)
+{
+    std::lock_guard lock(m_listenerLock);
+    if (std::find(m_listeners.begin(), m_listeners.end(), Listener) == m_listeners.end())
+        m_listeners.push_back(Listener);
+}
+
+void TTickContainer::RemoveListener(TCollectionEx* Listener)
+{
+    std::lock_guard lock(m_listenerLock);
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), Listener);
+    if (it != m_listeners.end())
+        m_listeners.erase(it);
+}
+
+void TTickContainer::SetActive(bool Value)
+{
+    if (Value) {
+        m_active = true;
+        if (!m_link)
+            return;
+        try {
+            if (!m_link->IsOpen()) {
+                TTickLinkSettings& s = m_link->Settings;
+                s.Host = ZEB_Host;
+                s.Port = Tick_Port;
+                s.ProxyType = ProxyIs;
+                s.ProxyHost = ProxyHost;
+                s.ProxyPort = ProxyPort;
+                s.ProxyUser = ProxyUser;
+                s.ProxyPassword = ProxyPassword;
+                m_link->Open();
+            }
+        } catch (...) {
+            // The connection reports its own state and reconnects by itself.
+        }
+        return;
+    }
+    m_active = false;
+    if (m_link) {
+        try {
+            m_link->Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data, int32_t Code)
+{
+    if (Code != kQuoteCode || Length == 0 || !Data)
+        return;
+    if (Length % TTickRec::kSize != 0) {
+        WriteLog("TTickContainer.OnIPClientRecvDataX  Failed");
+        return;
+    }
+    for (std::size_t off = 0; off < Length; off += TTickRec::kSize)
+        ApplyTick(TTickRec::Decode(Data + off));
+}
+
+void TTickContainer::ApplyTick(TTickRec Tick)
+{
+    if (Tick.Bid == 0)
+        return;
+    Tick.Time = static_cast<uint32_t>(NowUnix());
+    const std::string_view symbol = Tick.SymbolView();
+
+    std::lock_guard lock(Mutex());
+    for (int i = 0; i < Count() && m_active; ++i) {
+        TSymbolTicks* item = Items(i);
+        if (!SameText(item->Symbol, symbol))
+            continue;
+        item->AddTick(Tick);
+        DoUpdateTick(Tick, item->DSymbol);
+        return;
+    }
+}
+
+void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
+{
+    (void)DSymbol; // the listeners find their data by the record's symbol
+    std::lock_guard lock(m_listenerLock);
+    for (TCollectionEx* listener : m_listeners) {
+        if (!m_active || !listener)
+            continue;
+        try {
+            listener->UpdateTick(Tick);
+        } catch (...) {
+            WriteLog(std::string("!!! Except TTickContainer.DoUpdateTick  ") + listener->ClassName());
+        }
+    }
+}
+
+std::unique_ptr<TCollectionItemEx> TTickUpdateObserver::NewItem() const
+{
+    return std::make_unique<TCollectionItemEx>();
+}
+
+void TTickUpdateObserver::UpdateTick(const TTickRec& Tick)
+{
+    std::lock_guard lock(Mutex());
+    if (OnUpdateTick)
+        OnUpdateTick(this, Tick);
+}
+
+} // namespace zeb
