@@ -530,7 +530,9 @@ std::string FormatDateTime(std::string_view Fmt, double T, char DateSep)
     for (char c : Fmt)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     bool twelve = lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos;
-    int dow = static_cast<int>(((static_cast<int64_t>(std::trunc(T)) + kDelphiEpochDays) % 7 + 7 + 4) % 7);
+    // 1970-01-01 was a Thursday.
+    int dow = static_cast<int>(
+        (daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) % 7 + 7 + 4) % 7);
 
     std::string out;
     auto num = [&](int v, int width) {

@@ -174,6 +174,8 @@ TEST(DateTime, Formats)
     EXPECT_EQ(FormatUnixDateTime(1709214330, "yyyy/mm/dd hh:nn", '-'), "2024-02-29 13:45");
     EXPECT_EQ(DateTimeToStr(t), "2024-03-05 09:07:03");
     EXPECT_EQ(DateTimeToStr(EncodeDateTime(2024, 3, 5)), "2024-03-05");
+    EXPECT_EQ(FormatDateTime("dddd", EncodeDateTime(1899, 12, 30)), "Saturday");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", std::nan("")), "1899-12-30"); // not a date: no crash
 }
 
 TEST(PasswordDigest, Table)

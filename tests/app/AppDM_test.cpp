@@ -189,4 +189,16 @@ TEST(ProgramEntry, Switches)
     }
 }
 
+TEST(ProgramEntry, CarriesTheBuildVersion)
+{
+    int major = 0, minor = 0, release = 0, build = 0;
+    std::string text
+        = GetFileVersionText(std::string(ZEB_BINARY_DIR) + "/bin/zeb", major, minor, release, build);
+    EXPECT_EQ(text, ProgramVersionText());
+    EXPECT_EQ(text,
+        std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) + "."
+            + std::to_string(build));
+    EXPECT_GT(major + minor + release + build, 0);
+}
+
 } // namespace
