@@ -1,0 +1,678 @@
+#include "net/ClientTrading.h"
+
+#include "Public/ClientConfig.h"
+#include "Public/Codec.h"
+#include "Public/Log.h"
+#include "model/SYSResources.h"
+#include "model/TickContainer.h"
+
+#include <QPointer>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace zeb {
+
+namespace {
+
+using TRequestBuffer = std::array<uint8_t, kRequestBufferSize>;
+
+// The error code of an error reply; a payload too short to hold one is an
+// unknown error rather than a read past its end.
+int32_t errorCodeOf(const uint8_t* Data, int Len)
+{
+    if (!Data || Len < 4)
+        return kErrUnknown;
+    return static_cast<int32_t>(readLe32(Data));
+}
+
+std::string gbk(const char* Utf8)
+{
+    return Utf8ToGbk(Utf8);
+}
+
+} // namespace
+
+std::string BuildPasswordChange(const std::string& CustId, uint8_t Kind, const std::string& NewDigest)
+{
+    std::string rec(41, '\0');
+    std::memcpy(rec.data(), CustId.data(), CustId.size() < 19 ? CustId.size() : 19);
+    rec[20] = static_cast<char>(Kind);
+    std::memcpy(rec.data() + 21, NewDigest.data(), NewDigest.size() < 19 ? NewDigest.size() : 19);
+    return rec;
+}
+
+std::string DefaultErrorText(int32_t Code)
+{
+    switch (Code) {
+    case kErrUnknown:
+        return gbk("未知的错误.");
+    case kErrNetwork:
+        return gbk("网络连接无效或操作超时网络连接无效或操作超时");
+    case kErrSerialize:
+        return gbk("对象序列化错误");
+    case kErrTrade:
+        return TradeFailedText();
+    default:
+        return LoginFailedText();
+    }
+}
+
+std::string LoginFailedText()
+{
+    return gbk("帐号或密码错误，登录失败.");
+}
+std::string RegisterFailedText()
+{
+    return gbk("新建账户未知错误.");
+}
+std::string PasswordFailedText()
+{
+    return gbk("修改密码失败");
+}
+std::string TradeFailedText()
+{
+    return gbk("交易发生未知错误.");
+}
+
+TClientTrading::TClientTrading(QObject* Parent)
+    : QObject(Parent)
+    , Trading(new TIPClientTrading(this))
+{
+    Trading->Compress = true;
+    Trading->AutoReconnect = true;
+    Trading->OnPushData = [this](TIPClientTrading*, uint16_t Code, int Len, const uint8_t* Data) {
+        DoPushData(Code, Len, Data);
+    };
+    Trading->OnConnected = [this](TIPClientBase*, const std::string&, int) { onConnected(); };
+    Trading->OnDisconnected = [](TIPClientBase*, const std::string&, int) {};
+}
+
+TClientTrading::~TClientTrading()
+{
+    // The connection's events must not reach a half-destroyed service.
+    Trading->OnPushData = nullptr;
+    Trading->OnConnected = nullptr;
+    Trading->OnDisconnected = nullptr;
+    Trading->SetConnected(false);
+}
+
+bool TClientTrading::Connected() const
+{
+    return Trading->Connected();
+}
+
+void TClientTrading::SetConnected(bool Value)
+{
+    if (Value == Connected())
+        return;
+    if (!Value) {
+        Trading->SetConnected(false);
+        return;
+    }
+    Trading->SetConnected(false);
+    Trading->TimeOut = TimeOut;
+    if (Config) {
+        Trading->RemoteHost = Config->ZEB_Host;
+        Trading->RemotePort = Config->Trade_Port;
+        Trading->FirewallType = static_cast<uint8_t>(Config->ProxyIs);
+        Trading->FirewallHost = Config->ProxyHost;
+        Trading->FirewallPort = Config->ProxyPort;
+        Trading->FirewallUser = Config->ProxyUser;
+        Trading->FirewallPassword = Config->ProxyPassword;
+    }
+    Trading->SetConnected(true);
+}
+
+std::string TClientTrading::ErrorText(int32_t Code, const std::string& Default) const
+{
+    if (Resources)
+        return Resources->GetResCode("", Code, Default);
+    return Default;
+}
+
+bool TClientTrading::sendText(
+    uint16_t Code, const std::string& Text, int& ReplyLen, const uint8_t*& ReplyData, uint16_t& ReplyCode)
+{
+    return Trading->SendData(
+        Code, Text.data(), static_cast<int>(Text.size()), ReplyLen, ReplyData, ReplyCode);
+}
+
+bool TClientTrading::CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode)
+{
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Cust.WriteToBuf(buf.data(), buf.size(), len)) {
+        ErrCode = kErrSerialize;
+        return false;
+    }
+    ErrCode = kErrNetwork;
+    for (int attempt = 0; attempt < 3 && ErrCode == kErrNetwork; ++attempt) {
+        int replyLen = 0;
+        const uint8_t* reply = nullptr;
+        uint16_t code = 0;
+        if (!Trading->SendData(tcCustomerLogin, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
+            ErrCode = kErrNetwork;
+            continue;
+        }
+        if (code == tcLoginOk) {
+            Cust.bOnline = 1;
+            LoginKind = 1;
+            return true;
+        }
+        ErrCode = errorCodeOf(reply, replyLen);
+    }
+    return false;
+}
+
+bool TClientTrading::CustomerRelogin(TCustomerItem& Cust, std::string& ErrText)
+{
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Cust.WriteToBuf(buf.data(), buf.size(), len)) {
+        ErrText = ErrorText(kErrSerialize);
+        return false;
+    }
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcCustomerRelogin, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    if (code == tcLoginOk)
+        return true;
+    ErrText = ErrorText(errorCodeOf(reply, replyLen), LoginFailedText());
+    return false;
+}
+
+bool TClientTrading::GetSysParams(TSYSParams& Params, std::string& ErrText)
+{
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcGetSysParams, nullptr, 0, replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    if (code != tcGetSysParams)
+        return false;
+    if (!Params.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false)) {
+        ErrText = ErrorText(kErrUnknown);
+        return false;
+    }
+    return true;
+}
+
+void TClientTrading::readCompany(const uint8_t* Data, int Len, TCompanyItem& Comp, bool& Ok)
+{
+    const int32_t online = Comp.Online;
+    std::size_t used = 0;
+    Ok = Comp.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
+    Comp.Online = online;
+}
+
+bool TClientTrading::GetCompany(const std::string& CompId, TCompanyItem& Comp, std::string& ErrText)
+{
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!sendText(tcGetCompany, CompId, replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    if (code != tcGetCompany)
+        return false;
+    bool ok = false;
+    readCompany(reply, replyLen, Comp, ok);
+    if (!ok) {
+        ErrText = ErrorText(kErrUnknown);
+        return false;
+    }
+    if (OnCompanyChanged)
+        OnCompanyChanged(this);
+    return true;
+}
+
+void TClientTrading::readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust, bool& Ok)
+{
+    const int32_t online = Cust.bOnline;
+    std::size_t used = 0;
+    Ok = Cust.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
+    Cust.bOnline = online;
+    if (Ok)
+        Cust.RecalcAccount(false);
+}
+
+bool TClientTrading::GetCustomer(const std::string& CustId, TCustomerItem& Cust, std::string& ErrText)
+{
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!sendText(tcGetCustomer, CustId, replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    bool ok = false;
+    if (code == tcGetCustomer)
+        readCustomer(reply, replyLen, Cust, ok);
+    if (!ok) {
+        ErrText = ErrorText(kErrUnknown);
+        return false;
+    }
+    if (OnCustomerChanged)
+        OnCustomerChanged(this);
+    return true;
+}
+
+bool TClientTrading::readProducts(const uint8_t* Data, int Len, TProducts& Prods)
+{
+    if (!Prods.ReadFromBuf(Data, static_cast<std::size_t>(Len), true, false))
+        return false;
+    if (TickContainer) {
+        std::lock_guard lock(Prods.Mutex());
+        for (int i = 0; i < Prods.Count(); ++i) {
+            const TProductItem* p = Prods.Items(i);
+            TickContainer->AddSymbol(p->Symbol, p->DSymbol, p->dUnit, p->Pips);
+        }
+    }
+    if (OnProductsChanged)
+        OnProductsChanged(this);
+    return true;
+}
+
+bool TClientTrading::GetProducts(TProducts& Prods, std::string& ErrText)
+{
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcGetProducts, nullptr, 0, replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    if (code != tcGetProducts || !readProducts(reply, replyLen, Prods)) {
+        ErrText = ErrorText(kErrUnknown);
+        return false;
+    }
+    return true;
+}
+
+bool TClientTrading::GetCompParams(const std::string& CompId, TCompParams& Params)
+{
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!sendText(tcGetCompParams, CompId, replyLen, reply, code) || code != tcGetCompParams)
+        return false;
+    return Params.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
+}
+
+bool TClientTrading::QueryBills(const TCustBill_Query& Query, TCustBills& Bills)
+{
+    Bills.Clear();
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
+        return false;
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcQueryBills, buf.data(), static_cast<int>(len), replyLen, reply, code))
+        return false;
+    if (code != tcQueryBills && code != tcListReply && code != tcPositionsReplace && code != tcPendingReplace)
+        return false;
+    return Bills.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), false, false);
+}
+
+bool TClientTrading::QueryBillsByState(
+    const std::string& CustId, int32_t BillState, std::string& ErrText, TCustBills& Bills)
+{
+    TCustBill_Query q;
+    q.BillState = BillState;
+    q.CustId = CustId;
+    q.CustiType = -1;
+    q.subCust = 1;
+    const bool ok = QueryBills(q, Bills);
+    if (!ok)
+        ErrText = ErrorText(Connected() ? kErrUnknown : kErrNetwork);
+    return ok;
+}
+
+bool TClientTrading::QueryHistory(const TCustBill_Query& Query, TCustHistorys& Historys)
+{
+    Historys.Clear();
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
+        return false;
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcQueryHistory, buf.data(), static_cast<int>(len), replyLen, reply, code)
+        || code != tcQueryHistory)
+        return false;
+    return Historys.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
+}
+
+bool TClientTrading::QueryHistoryRange(
+    const std::string& CustId, int32_t BillState, TCustHistorys& Historys, double DateFrom, double DateTo)
+{
+    TCustBill_Query q;
+    q.BillState = BillState;
+    q.CustId = CustId;
+    q.CustiType = -1;
+    q.subCust = 1;
+    q.dtStart = DateFrom;
+    q.dtEnd = DateTo;
+    return QueryHistory(q, Historys);
+}
+
+bool TClientTrading::QueryFunds(const TCustFund_Query& Query, TCustFunds& Funds)
+{
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
+        return false;
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcQueryFunds, buf.data(), static_cast<int>(len), replyLen, reply, code))
+        return false;
+    if (code != tcQueryFunds && code != tcListReply)
+        return false;
+    return Funds.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
+}
+
+bool TClientTrading::QueryFundSumms(const TCustFund_Query& Query, TCustFundSumms& Summs)
+{
+    Summs.Clear();
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
+        return false;
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcQueryFundSumms, buf.data(), static_cast<int>(len), replyLen, reply, code))
+        return false;
+    if (code != tcQueryFundSumms && code != tcListReply)
+        return false;
+    return Summs.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), false, false);
+}
+
+bool TClientTrading::RegisterCustomer(TCustomerItem& Cust, std::string& ErrText)
+{
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Cust.WriteToBuf(buf.data(), buf.size(), len)) {
+        ErrText = ErrorText(kErrSerialize);
+        return false;
+    }
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(tcRegisterCustomer, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    if (code != tcOk) {
+        ErrText = ErrorText(errorCodeOf(reply, replyLen), RegisterFailedText());
+        return false;
+    }
+    std::size_t used = 0;
+    if (!Cust.ReadObjectFromBuf(reply, static_cast<std::size_t>(replyLen), used)) {
+        ErrText = ErrorText(kErrSerialize);
+        return false;
+    }
+    return true;
+}
+
+bool TClientTrading::ChangePassword(
+    const std::string& CustId, uint8_t Kind, const std::string& NewDigest, std::string& ErrText)
+{
+    const std::string rec = BuildPasswordChange(CustId, Kind, NewDigest);
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!sendText(tcChangePassword, rec, replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    if (code == tcOk)
+        return true;
+    ErrText = ErrorText(errorCodeOf(reply, replyLen), PasswordFailedText());
+    return false;
+}
+
+bool TClientTrading::orderReply(
+    uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt)
+{
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Bill.WriteToBuf(buf.data(), buf.size(), len)) {
+        ErrText = ErrorText(kErrSerialize);
+        return false;
+    }
+    int replyLen = 0;
+    const uint8_t* reply = nullptr;
+    uint16_t code = 0;
+    if (!Trading->SendData(Code, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    TOrderReceipt r;
+    if (!TOrderReceipt::Decode(reply, static_cast<std::size_t>(replyLen), r)) {
+        ErrText = ErrorText(kErrTrade);
+        return false;
+    }
+    if (Receipt)
+        *Receipt = r;
+    if (code == tcOk && r.Accepted())
+        return true;
+    ErrText = ErrorText(r.MessageId, TradeFailedText());
+    return false;
+}
+
+bool TClientTrading::DeletePendingOrder(
+    const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt)
+{
+    return orderReply(tcDeletePendingOrder, Bill, ErrText, Receipt);
+}
+
+bool TClientTrading::ModifyOrder(const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt)
+{
+    return orderReply(tcModifyOrder, Bill, ErrText, Receipt);
+}
+
+bool TClientTrading::postRecord(uint16_t Code, const TCollectionItemEx& Item, std::string& ErrText)
+{
+    TRequestBuffer buf {};
+    std::size_t len = 0;
+    if (!Item.WriteToBuf(buf.data(), buf.size(), len)) {
+        ErrText = ErrorText(kErrSerialize);
+        return false;
+    }
+    if (!Trading->PostData(Code, buf.data(), static_cast<int>(len))) {
+        ErrText = ErrorText(kErrNetwork);
+        return false;
+    }
+    return true;
+}
+
+bool TClientTrading::SendNewOrder(const TCustBillItem& Bill, std::string& ErrText)
+{
+    return postRecord(tcNewOrder, Bill, ErrText);
+}
+
+bool TClientTrading::SendCloseOrder(const TCustBillItem& Bill, std::string& ErrText)
+{
+    return postRecord(tcCloseOrder, Bill, ErrText);
+}
+
+bool TClientTrading::RefreshAccount(const std::string& CustId)
+{
+    return Trading->PostData(tcRefreshAccount, CustId.data(), static_cast<int>(CustId.size()));
+}
+
+bool TClientTrading::CloseAll(const std::string& CustId)
+{
+    return Trading->PostData(tcCloseAll, CustId.data(), static_cast<int>(CustId.size()));
+}
+
+bool TClientTrading::NotifyReady()
+{
+    return Trading->PostData(tcNotifyReady, nullptr, 0);
+}
+
+void TClientTrading::mergeBills(const uint8_t* Data, int Len, TCustBills* Target, int Kind)
+{
+    auto pushed = std::make_unique<TCustBills>(Kind);
+    if (!pushed->ReadFromBuf(Data, static_cast<std::size_t>(Len), true, false) || !Target)
+        return;
+    Target->MergeBills(*pushed);
+    const TNotifyEvent& changed = Kind == TCustBills::kPositions ? OnPositionsChanged : OnPendingChanged;
+    if (changed)
+        changed(this);
+}
+
+void TClientTrading::DoPushData(uint16_t Code, int Len, const uint8_t* Data)
+{
+    if (Len < 0 || (Len > 0 && !Data))
+        return;
+    const auto size = static_cast<std::size_t>(Len);
+    switch (Code) {
+    case tcSessionEnd: {
+        // Posted: the main window ends the application once this handler and
+        // any wait it runs in have returned.
+        QPointer<TClientTrading> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->OnPostMessage)
+                    self->OnPostMessage(self, kMsgSessionEnd);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    case tcGetCustomer:
+        if (Customer) {
+            bool ok = false;
+            readCustomer(Data, Len, *Customer, ok);
+            if (ok && OnCustomerChanged)
+                OnCustomerChanged(this);
+        }
+        break;
+    case tcGetCompany:
+        if (Company) {
+            bool ok = false;
+            readCompany(Data, Len, *Company, ok);
+            if (ok && OnCompanyChanged)
+                OnCompanyChanged(this);
+        }
+        break;
+    case tcGetProducts:
+        if (Products)
+            readProducts(Data, Len, *Products);
+        break;
+    case tcGetSysParams:
+        if (SysParams)
+            SysParams->ReadFromBuf(Data, size, true, false);
+        break;
+    case tcPositionsMerge:
+        mergeBills(Data, Len, Positions, TCustBills::kPositions);
+        break;
+    case tcPositionsReplace:
+        if (Positions) {
+            Positions->ReadFromBuf(Data, size, true, false);
+            if (OnPositionsChanged)
+                OnPositionsChanged(this);
+        }
+        break;
+    case tcPendingMerge:
+        mergeBills(Data, Len, PendingOrders, TCustBills::kPendingOrders);
+        break;
+    case tcPendingReplace:
+        if (PendingOrders) {
+            std::lock_guard lock(PendingOrders->Mutex());
+            PendingOrders->Clear();
+        }
+        mergeBills(Data, Len, PendingOrders, TCustBills::kPendingOrders);
+        break;
+    case tcHistoryAppend:
+    case tcQueryHistory:
+        if (History) {
+            History->ReadFromBuf(Data, size, Code == tcQueryHistory, false);
+            if (OnHistoryChanged)
+                OnHistoryChanged(this);
+        }
+        break;
+    case tcNewOrderReceipt:
+    case tcPendingOrderReceipt:
+    case tcCloseOrderReceipt:
+    case tcCloseOrderReceipt2: {
+        TOrderReceipt r;
+        if (TOrderReceipt::Decode(Data, size, r) && OrderDialog)
+            OrderDialog->DoOrderReceipt(r);
+        break;
+    }
+    case tcMails:
+        if (Mails) {
+            Mails->ReadFromBuf(Data, size, false, false);
+            if (OnMailsChanged)
+                OnMailsChanged(this);
+        }
+        break;
+    case tcRawData:
+        if (OnRawData)
+            OnRawData(this, Data, Len);
+        break;
+    default:
+        break;
+    }
+}
+
+void TClientTrading::onConnected()
+{
+    if (LoginKind != 1 || !Customer || Customer->bOnline != 1)
+        return;
+    std::string ignored;
+    const bool ok = CustomerRelogin(*Customer, ignored);
+    if (!ok)
+        WriteLog("TClientTrading relogin failed");
+    if (OnRelogin)
+        OnRelogin(this, ok);
+}
+
+bool TClientTrading::TestLine(const std::string& Host, int Port, int& ElapsedMs)
+{
+    auto probe = std::make_unique<TIPClientTrading>();
+    probe->TimeOut = 1000;
+    probe->Compress = true;
+    if (Config) {
+        probe->FirewallType = static_cast<uint8_t>(Config->ProxyIs);
+        probe->FirewallHost = Config->ProxyHost;
+        probe->FirewallPort = Config->ProxyPort;
+        probe->FirewallUser = Config->ProxyUser;
+        probe->FirewallPassword = Config->ProxyPassword;
+    }
+    return probe->TestLink(Host, Port, ElapsedMs);
+}
+
+int TClientTrading::CompareLines(const std::string& HostA, const std::string& HostB, int Port)
+{
+    if (HostA == HostB)
+        return 1;
+    int msA = 0, msB = 0;
+    const bool a = TestLine(HostA, Port, msA);
+    const bool b = TestLine(HostB, Port, msB);
+    if (a && b)
+        return msA < msB ? 1 : 2;
+    if (a)
+        return 1;
+    if (b)
+        return 2;
+    return 0;
+}
+
+} // namespace zeb

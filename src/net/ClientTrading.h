@@ -1,0 +1,209 @@
+#pragma once
+// TClientTrading: the trading service. One operation per message of the
+// trading protocol, the dispatch of the server's pushes into the lists, and
+// the re-login (307) after the connection reopened by itself.
+//
+// Payloads: a record payload is one record in the binary layout, a list
+// payload a run of records (possibly none), a text payload the bytes of an
+// identifier without length or terminator. An error reply carries an int32
+// error code in its first 4 bytes; the code is also the key of the text
+// resource that explains it.
+//
+// Everything runs on the GUI thread. SendData pumps the event loop while it
+// waits, so pushes (and other requests) are handled inside any operation that
+// waits for a reply.
+
+#include "net/IPClientTrading.h"
+#include "net/OrderReceipt.h"
+
+#include "model/CustBills.h"
+#include "model/Products.h"
+#include "model/Records.h"
+#include "model/SysParams.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zeb {
+
+class TClientConfig;
+class TSYSResources;
+class TTickContainer;
+
+// Message codes of the trading connection.
+enum TTradeCode : uint16_t {
+    tcChangePassword = 20,
+    tcOk = 101, // reply: done
+    tcLoginOk = 103, // reply: logged in
+    tcListReply = 106, // reply: a list (funds and bill queries)
+    tcSessionEnd = 108, // push: the server ends the session
+    tcGetCustomer = 301,
+    tcRegisterCustomer = 303,
+    tcCustomerLogin = 306,
+    tcCustomerRelogin = 307,
+    tcRefreshAccount = 323,
+    tcGetCompany = 2001,
+    tcGetProducts = 2012,
+    tcGetSysParams = 2041,
+    tcGetCompParams = 2501,
+    tcPositionsMerge = 5105,
+    tcPendingMerge = 5106,
+    tcHistoryAppend = 5108,
+    tcDeletePendingOrder = 5203,
+    tcModifyOrder = 5205,
+    tcNewOrder = 5301,
+    tcNewOrderReceipt = 5302,
+    tcPendingOrderReceipt = 5303,
+    tcCloseOrder = 5304,
+    tcCloseOrderReceipt = 5305,
+    tcCloseOrderReceipt2 = 5306,
+    tcCloseAll = 5307,
+    tcQueryFundSumms = 6001,
+    tcQueryFunds = 6003,
+    tcQueryBills = 6021,
+    tcQueryHistory = 6022,
+    tcPositionsReplace = 6030,
+    tcPendingReplace = 6031,
+    tcNotifyReady = 6501,
+    tcMails = 6514,
+    tcRawData = 6600,
+    tcEcho = 0xFFFF,
+};
+
+// The terminal's own error codes.
+enum : int32_t {
+    kErrUnknown = 10001,
+    kErrNetwork = 10002,
+    kErrSerialize = 10003,
+    kErrTrade = 30000,
+    kErrUnknownAccount = 20003,
+};
+
+// Window message that ends the application (the first user message + 101).
+inline constexpr int kMsgSessionEnd = 1024 + 101;
+
+// Requests are built in a buffer of this size; a record that does not fit is
+// not sent.
+inline constexpr std::size_t kRequestBufferSize = 8187;
+
+// The 41-byte password-change request: account (20 bytes, zero-terminated,
+// at most 19 characters), kind (1 byte), digest (20 bytes, zero-terminated).
+// Unused bytes are zero. Longer texts are cut so that they stay terminated.
+std::string BuildPasswordChange(const std::string& CustId, uint8_t Kind, const std::string& NewDigest);
+
+// Default texts (UTF-8 literals, given out as GBK).
+std::string DefaultErrorText(int32_t Code);
+std::string LoginFailedText(); // "帐号或密码错误，登录失败."
+std::string RegisterFailedText(); // "新建账户未知错误."
+std::string PasswordFailedText(); // "修改密码失败"
+std::string TradeFailedText(); // "交易发生未知错误."
+
+class TClientTrading : public QObject {
+    Q_OBJECT
+public:
+    using TNotifyEvent = std::function<void(TClientTrading* Sender)>;
+    using TRawDataEvent = std::function<void(TClientTrading* Sender, const uint8_t* Data, int Len)>;
+    using TPostMessageEvent = std::function<void(TClientTrading* Sender, int Msg)>;
+
+    explicit TClientTrading(QObject* Parent = nullptr);
+    ~TClientTrading() override;
+
+    // Owned; Compress and AutoReconnect on.
+    TIPClientTrading* Trading;
+    // Copied into Trading->TimeOut at every SetConnected(true).
+    int32_t TimeOut = 5000;
+
+    // Owned by the application data module; set once after construction.
+    TClientConfig* Config = nullptr;
+    TCompParams* CompParams = nullptr;
+    TProducts* Products = nullptr;
+    TCompanyItem* Company = nullptr;
+    TCustomerItem* Customer = nullptr;
+    TSYSParams* SysParams = nullptr;
+    TSYSResources* Resources = nullptr;
+    TTickContainer* TickContainer = nullptr;
+    TCustBills* Positions = nullptr;
+    TCustBills* PendingOrders = nullptr;
+    TCustTradeLogs* TradeLogs = nullptr;
+    TCustHistorys* History = nullptr;
+    TMails* Mails = nullptr;
+
+    // 0 until the first successful customer login, 1 from then on.
+    uint8_t LoginKind = 0;
+    // The order dialog that is open, or null; receipts go to it.
+    TOrderReceiptTarget* OrderDialog = nullptr;
+
+    TNotifyEvent OnCompanyChanged;
+    TNotifyEvent OnCustomerChanged;
+    TNotifyEvent OnProductsChanged;
+    TNotifyEvent OnPositionsChanged;
+    TNotifyEvent OnPendingChanged;
+    TNotifyEvent OnHistoryChanged;
+    TNotifyEvent OnMailsChanged;
+    TRawDataEvent OnRawData;
+    // Posted (queued) window messages to the main window: kMsgSessionEnd.
+    TPostMessageEvent OnPostMessage;
+    // Raised after every re-login attempt, with its result; for monitoring.
+    std::function<void(TClientTrading* Sender, bool Ok)> OnRelogin;
+
+    bool Connected() const;
+    void SetConnected(bool Value);
+
+    // The text of an error code: the text resource of Code in the empty
+    // scope with Default, or Default when there are no resources.
+    std::string ErrorText(int32_t Code, const std::string& Default) const;
+    std::string ErrorText(int32_t Code) const { return ErrorText(Code, DefaultErrorText(Code)); }
+
+    bool CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode);
+    bool CustomerRelogin(TCustomerItem& Cust, std::string& ErrText);
+    bool GetSysParams(TSYSParams& Params, std::string& ErrText);
+    bool GetCompany(const std::string& CompId, TCompanyItem& Comp, std::string& ErrText);
+    bool GetCustomer(const std::string& CustId, TCustomerItem& Cust, std::string& ErrText);
+    bool GetProducts(TProducts& Prods, std::string& ErrText);
+    bool GetCompParams(const std::string& CompId, TCompParams& Params);
+    bool QueryBills(const TCustBill_Query& Query, TCustBills& Bills);
+    bool QueryBillsByState(
+        const std::string& CustId, int32_t BillState, std::string& ErrText, TCustBills& Bills);
+    bool QueryHistory(const TCustBill_Query& Query, TCustHistorys& Historys);
+    bool QueryHistoryRange(const std::string& CustId, int32_t BillState, TCustHistorys& Historys,
+        double DateFrom, double DateTo);
+    bool QueryFunds(const TCustFund_Query& Query, TCustFunds& Funds);
+    bool QueryFundSumms(const TCustFund_Query& Query, TCustFundSumms& Summs);
+    bool RegisterCustomer(TCustomerItem& Cust, std::string& ErrText);
+    bool ChangePassword(
+        const std::string& CustId, uint8_t Kind, const std::string& NewDigest, std::string& ErrText);
+    // Receipt: the decoded 24 bytes when the reply had them.
+    bool DeletePendingOrder(
+        const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt = nullptr);
+    bool ModifyOrder(const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt = nullptr);
+    bool SendNewOrder(const TCustBillItem& Bill, std::string& ErrText);
+    bool SendCloseOrder(const TCustBillItem& Bill, std::string& ErrText);
+    bool RefreshAccount(const std::string& CustId);
+    bool CloseAll(const std::string& CustId);
+    bool NotifyReady();
+
+    // Pushed messages (and late replies) by code.
+    void DoPushData(uint16_t Code, int Len, const uint8_t* Data);
+
+    // Line test: a temporary connection (time-out 1000 ms, compression and
+    // the configured proxy) times one echo request. Elapsed in ms.
+    virtual bool TestLine(const std::string& Host, int Port, int& ElapsedMs);
+    // 0 no line, 1 line A, 2 line B; identical texts give 1 untested.
+    int CompareLines(const std::string& HostA, const std::string& HostB, int Port);
+
+private:
+    bool orderReply(uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt);
+    bool postRecord(uint16_t Code, const TCollectionItemEx& Item, std::string& ErrText);
+    bool sendText(uint16_t Code, const std::string& Text, int& ReplyLen, const uint8_t*& ReplyData,
+        uint16_t& ReplyCode);
+    void onConnected();
+    void readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust, bool& Ok);
+    void readCompany(const uint8_t* Data, int Len, TCompanyItem& Comp, bool& Ok);
+    bool readProducts(const uint8_t* Data, int Len, TProducts& Prods);
+    void mergeBills(const uint8_t* Data, int Len, TCustBills* Target, int Kind);
+};
+
+} // namespace zeb
