@@ -1,0 +1,1043 @@
+// The built-in functions of the formula language. Each reads its arguments by
+// name through the interpreter, writes its result series (or a scalar, or an
+// output entry) and reports success. First bars, window lengths and error
+// texts are part of what users' indicator files rely on.
+
+#include "formula/FormulaText.h"
+#include "formula/GS.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace zeb {
+
+namespace {
+
+constexpr double kStartHigh = -1000000.0;
+constexpr double kStartLow = 1000000.0;
+constexpr double kDegree = std::numbers::pi / 180.0;
+const char* const kUndefined = "未定义!";
+const char* const kInvalidOp = "Invalid floating point operation";
+
+// Periods are truncated toward zero; the clamp only keeps absurd values from
+// overflowing the index arithmetic (no series has more than 20000 bars).
+int64_t period(double V)
+{
+    if (std::isnan(V))
+        return 0;
+    return static_cast<int64_t>(std::trunc(std::clamp(V, -1e9, 1e9)));
+}
+
+bool fault(TGS& Gs, double V)
+{
+    return Gs.RaiseFault(std::isnan(V) ? kInvalidOp : "Floating point overflow");
+}
+
+#define ZEB_PUT(idx, expr)                                                                                         \
+    do {                                                                                                           \
+        const double v_ = (expr);                                                                                  \
+        if (!std::isfinite(v_)) [[unlikely]]                                                                       \
+            return fault(gs, v_);                                                                                  \
+        y[idx] = v_;                                                                                               \
+    } while (0)
+
+bool undefinedArg(TGS& gs, TFormulaCall& c, size_t K, const char* Suffix = kUndefined)
+{
+    gs.SetErrorText(c.Args[K].Text + Suffix);
+    return false;
+}
+
+// A series argument's values for bars 0..Bars-1; a private copy when the
+// series is also the result, so writing the result never feeds back.
+const double* input(Tbian* S, Tbian* Res, int Bars, std::vector<double>& Scratch)
+{
+    double* d = S->slots(Bars);
+    if (S != Res)
+        return d;
+    Scratch.assign(d, d + Bars);
+    return Scratch.data();
+}
+
+// A series-or-number argument.
+struct TValue {
+    Tbian* series = nullptr;
+    double number = 0;
+    const double* p = nullptr;
+    std::vector<double> scratch;
+
+    void bind(Tbian* Res, int Bars)
+    {
+        if (series)
+            p = input(series, Res, Bars, scratch);
+    }
+    double operator()(int i) const { return p ? p[i] : number; }
+};
+
+bool operand(TGS& gs, TFormulaCall& c, size_t K, TValue& V)
+{
+    V.series = gs.SeriesOf(c.Args[K]);
+    return V.series || gs.NumberOf(c.Args[K], V.number);
+}
+
+// ---- one operand ------------------------------------------------------------
+
+template <typename F>
+bool unary(TGS& gs, TFormulaCall& c, F f)
+{
+    TValue x;
+    if (!operand(gs, c, 0, x))
+        return false;
+    const int bars = gs.BarCount();
+    Tbian* res = gs.ResultOf(c, bars);
+    double* y = res->slots(bars);
+    x.bind(res, bars);
+    for (int i = 0; i < bars; ++i)
+        ZEB_PUT(i, f(x(i)));
+    return true;
+}
+
+double inRange(double V, double Limit) { return std::fabs(V) <= Limit ? V : std::nan(""); }
+
+bool fAbs(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::fabs(x); }); }
+bool fSin(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::sin(x * kDegree); }); }
+bool fCos(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::cos(x * kDegree); }); }
+bool fTan(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::tan(x * kDegree); }); }
+bool fAsin(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) {
+        const double v = x * kDegree;
+        return std::atan2(v, std::sqrt(1 - v * v));
+    });
+}
+bool fAcos(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) {
+        const double v = x * kDegree;
+        return std::atan2(std::sqrt(1 - v * v), v);
+    });
+}
+bool fAtan(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::atan(x * kDegree); }); }
+bool fSqrt(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::sqrt(x); }); }
+bool fExp(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::exp(x); }); }
+bool fLog(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::log10(x); }); }
+bool fLn(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::log(x); }); }
+bool fReverse(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return -x; }); }
+bool fCeiling(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return inRange(std::ceil(x), 2147483647.0); }); }
+bool fFloor(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return inRange(std::floor(x), 2147483647.0); }); }
+bool fIntpart(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return inRange(std::trunc(x), 9.2e18); }); }
+bool fNot(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return x == 0 ? 1.0 : 0.0; }); }
+bool fSgn(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }); }
+
+bool fBarscount(TGS& gs, TFormulaCall& c)
+{
+    int i = 0;
+    return unary(gs, c, [&i](double) { return static_cast<double>(++i); });
+}
+
+bool fBarslast(TGS& gs, TFormulaCall& c)
+{
+    int i = 0, last = -1;
+    return unary(gs, c, [&](double x) {
+        const double r = last >= 0 ? i - last : 0;
+        if (x > 0)
+            last = i;
+        ++i;
+        return r;
+    });
+}
+
+bool fBarssince(TGS& gs, TFormulaCall& c)
+{
+    int i = 0, first = -1;
+    return unary(gs, c, [&](double x) {
+        const double r = first >= 0 ? first : 0;
+        if (first < 0 && x > 0)
+            first = i;
+        ++i;
+        return r;
+    });
+}
+
+// ---- two operands -----------------------------------------------------------
+
+template <typename F>
+bool binary(TGS& gs, TFormulaCall& c, F f)
+{
+    TValue a, b;
+    if (!operand(gs, c, 0, a) || !operand(gs, c, 1, b))
+        return false;
+    const int bars = gs.BarCount();
+    Tbian* res = gs.ResultOf(c, bars);
+    double* y = res->slots(bars);
+    a.bind(res, bars);
+    b.bind(res, bars);
+    for (int i = 0; i < bars; ++i)
+        ZEB_PUT(i, f(a(i), b(i)));
+    return true;
+}
+
+bool fMax(TGS& gs, TFormulaCall& c) { return binary(gs, c, [](double a, double b) { return a > b ? a : b; }); }
+bool fMin(TGS& gs, TFormulaCall& c) { return binary(gs, c, [](double a, double b) { return a > b ? b : a; }); }
+bool fPow(TGS& gs, TFormulaCall& c) { return binary(gs, c, [](double a, double b) { return std::pow(a, b); }); }
+
+bool fMod(TGS& gs, TFormulaCall& c)
+{
+    bool byZero = false;
+    bool ok = binary(gs, c, [&](double a, double b) {
+        const double ta = std::trunc(a), tb = std::trunc(b);
+        if (!(std::fabs(ta) < 9.2e18 && std::fabs(tb) < 9.2e18))
+            return std::nan("");
+        if (tb == 0) {
+            byZero = true;
+            return std::nan("");
+        }
+        return static_cast<double>(static_cast<int64_t>(ta) % static_cast<int64_t>(tb));
+    });
+    if (!ok && byZero)
+        gs.RaiseFault("Division by zero");
+    return ok;
+}
+
+bool fCross(TGS& gs, TFormulaCall& c)
+{
+    TValue a, b;
+    if (!operand(gs, c, 0, a) || !operand(gs, c, 1, b))
+        return false;
+    const int bars = gs.BarCount();
+    Tbian* res = gs.ResultOf(c, bars);
+    double* y = res->slots(bars);
+    a.bind(res, bars);
+    b.bind(res, bars);
+    if (bars > 0)
+        y[0] = 0;
+    for (int i = 1; i < bars; ++i)
+        y[i] = a(i - 1) < b(i - 1) && a(i) > b(i) ? 1.0 : 0.0;
+    return true;
+}
+
+bool fIf(TGS& gs, TFormulaCall& c)
+{
+    Tbian* cond = gs.SeriesOf(c.Args[0]);
+    TValue a, b;
+    if (!cond || !operand(gs, c, 1, a) || !operand(gs, c, 2, b))
+        return false;
+    const int bars = gs.BarCount();
+    Tbian* res = gs.ResultOf(c, bars);
+    double* y = res->slots(bars);
+    std::vector<double> scratch;
+    const double* x = input(cond, res, bars, scratch);
+    a.bind(res, bars);
+    b.bind(res, bars);
+    for (int i = 0; i < bars; ++i)
+        y[i] = x[i] != 0 ? a(i) : b(i);
+    return true;
+}
+
+bool fBetween(TGS& gs, TFormulaCall& c)
+{
+    TValue a, b, d;
+    if (!operand(gs, c, 0, a) || !operand(gs, c, 1, b) || !operand(gs, c, 2, d))
+        return false;
+    const int bars = gs.BarCount();
+    Tbian* res = gs.ResultOf(c, bars);
+    double* y = res->slots(bars);
+    a.bind(res, bars);
+    b.bind(res, bars);
+    d.bind(res, bars);
+    for (int i = 0; i < bars; ++i) {
+        const double x = a(i), lo = b(i), hi = d(i);
+        y[i] = (lo < x && x < hi) || (hi < x && x < lo) ? 1.0 : 0.0;
+    }
+    return true;
+}
+
+// ---- period family ----------------------------------------------------------
+
+struct TPeriodArgs {
+    double N = 0;
+    int64_t n = 0;
+    Tbian* X = nullptr;
+    Tbian* res = nullptr;
+    const double* x = nullptr;
+    double* y = nullptr;
+    int bars = 0;
+    std::vector<double> scratch;
+};
+
+// N first, then X, each failing with its "未定义!" text; the result takes
+// the count of X.
+bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P)
+{
+    if (!gs.NumberOf(c.Args[1], P.N))
+        return undefinedArg(gs, c, 1);
+    P.X = gs.SeriesOf(c.Args[0]);
+    if (!P.X)
+        return undefinedArg(gs, c, 0);
+    P.n = period(P.N);
+    P.bars = gs.BarCount();
+    P.res = gs.ResultOf(c, P.X->count);
+    P.y = P.res->slots(P.bars);
+    P.x = input(P.X, P.res, P.bars, P.scratch);
+    return true;
+}
+
+bool fMa(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const int64_t n = p.n;
+    const double* x = p.x;
+    double* y = p.y;
+    if (n <= 0 && p.bars > 0)
+        return gs.RaiseFault(kInvalidOp);
+    double sum = 0;
+    for (int i = 0; i < p.bars; ++i) {
+        sum += x[i];
+        if (i >= n)
+            sum -= x[i - n];
+        ZEB_PUT(i, sum / static_cast<double>(i + 1 < n ? i + 1 : n));
+    }
+    return true;
+}
+
+bool fEma(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const double n = static_cast<double>(p.n);
+    const double* x = p.x;
+    double* y = p.y;
+    if (p.bars > 0)
+        ZEB_PUT(0, x[0]);
+    const int head = static_cast<int>(std::clamp<int64_t>(p.n, 1, p.bars));
+    for (int i = 1; i < head; ++i)
+        ZEB_PUT(i, (2 * x[i] + (i - 1) * y[i - 1]) / (i + 1));
+    for (int i = head; i < p.bars; ++i)
+        ZEB_PUT(i, (2 * x[i] + (n - 1) * y[i - 1]) / (n + 1));
+    return true;
+}
+
+// Weighted sums carried along: W is the weighted window sum, S its plain sum.
+bool wmaInto(TGS& gs, TPeriodArgs& p, std::vector<double>& out)
+{
+    const int64_t n = p.n;
+    if (n <= 0 && p.bars > 0)
+        return gs.RaiseFault(kInvalidOp);
+    out.assign(static_cast<size_t>(p.bars), 0.0);
+    double W = 0, S = 0;
+    for (int i = 0; i < p.bars; ++i) {
+        const double xi = p.x[i];
+        double v;
+        if (i < n) {
+            W += (i + 1) * xi;
+            S += xi;
+            v = W / ((i + 1.0) * (i + 2.0) / 2.0);
+        } else {
+            W += static_cast<double>(n) * xi - S;
+            S += xi - p.x[i - n];
+            v = W / (static_cast<double>(n) * (static_cast<double>(n) + 1.0) / 2.0);
+        }
+        if (!std::isfinite(v))
+            return fault(gs, v);
+        out[static_cast<size_t>(i)] = v;
+    }
+    return true;
+}
+
+bool fWma(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    std::vector<double> w;
+    bool ok = wmaInto(gs, p, w);
+    std::copy(w.begin(), w.end(), p.y);
+    return ok;
+}
+
+bool fForecast(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    std::vector<double> w;
+    if (!wmaInto(gs, p, w))
+        return false;
+    double* y = p.y;
+    const int64_t n = p.n;
+    double sum = 0;
+    for (int i = 0; i < p.bars; ++i) {
+        sum += p.x[i];
+        if (i >= n)
+            sum -= p.x[i - n];
+        ZEB_PUT(i, 3 * w[static_cast<size_t>(i)] - 2 * (sum / static_cast<double>(i + 1 < n ? i + 1 : n)));
+    }
+    return true;
+}
+
+std::vector<double> prefixSums(const double* X, int Bars)
+{
+    std::vector<double> P(static_cast<size_t>(Bars) + 1, 0.0);
+    for (int i = 0; i < Bars; ++i)
+        P[static_cast<size_t>(i) + 1] = P[static_cast<size_t>(i)] + X[i];
+    return P;
+}
+
+bool fXma(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    double* y = p.y;
+    const int64_t h = p.n - (p.n / 2 + 1);
+    const auto P = prefixSums(p.x, p.bars);
+    for (int i = 0; i < p.bars; ++i) {
+        const int64_t lo = std::max<int64_t>(0, i - h), hi = std::min<int64_t>(p.bars - 1, i + h);
+        const double sum = lo <= hi ? P[static_cast<size_t>(hi) + 1] - P[static_cast<size_t>(lo)] : 0.0;
+        ZEB_PUT(i, sum / static_cast<double>(hi - lo + 1));
+    }
+    return true;
+}
+
+// Sum of t*t for t = Lo..Hi.
+int64_t sumSquares(int64_t Lo, int64_t Hi)
+{
+    auto S = [](int64_t m) { return m <= 0 ? 0 : m * (m + 1) * (2 * m + 1) / 6; };
+    if (Lo > Hi)
+        return 0;
+    if (Lo >= 0)
+        return S(Hi) - S(Lo - 1);
+    if (Hi <= 0)
+        return S(-Lo) - S(-Hi - 1);
+    return S(-Lo) + S(Hi);
+}
+
+bool fSlope(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    double* y = p.y;
+    const int64_t n = p.n;
+    const auto P = prefixSums(p.x, p.bars);
+    for (int i = 0; i < p.bars; ++i) {
+        int64_t f, cc;
+        double s;
+        if (i < n) {
+            f = (i + 2) / 2;
+            cc = sumSquares(f - i, f); // (f-j)^2 for j = 0..i
+            s = P[static_cast<size_t>(i) + 1];
+        } else {
+            f = (n + 1) / 2;
+            cc = n >= 1 ? sumSquares(f - n, f - 1) : 0; // j = 1..n
+            s = n >= 1 ? P[static_cast<size_t>(i)] - P[static_cast<size_t>(i - n)] : 0.0;
+        }
+        ZEB_PUT(i, static_cast<double>(f) * s / static_cast<double>(cc));
+    }
+    return true;
+}
+
+bool fSum(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    double* y = p.y;
+    const double* x = p.x;
+    const int64_t n = p.n;
+    double sum = 0;
+    if (n <= 0) {
+        for (int i = 0; i < p.bars; ++i) {
+            sum += x[i];
+            ZEB_PUT(i, sum);
+        }
+        return true;
+    }
+    for (int i = 0; i < p.bars; ++i) {
+        sum += x[i];
+        if (i >= n)
+            sum -= x[i - n];
+        ZEB_PUT(i, sum);
+    }
+    return true;
+}
+
+bool fCount(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    int64_t cnt = 0;
+    for (int i = 0; i < p.bars; ++i) {
+        cnt += p.x[i] > 0;
+        if (p.n > 0 && i >= p.n)
+            cnt -= p.x[i - p.n] > 0;
+        p.y[i] = static_cast<double>(cnt);
+    }
+    return true;
+}
+
+bool fRef(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const int64_t n = p.n;
+    const double* x = p.x;
+    double* y = p.y;
+    const int bars = p.bars;
+    if (n >= 0) {
+        const double first = bars > 0 ? x[0] : 0.0;
+        const int head = static_cast<int>(std::min<int64_t>(n, bars));
+        for (int i = 0; i < head; ++i)
+            y[i] = first;
+        for (int i = head; i < bars; ++i)
+            y[i] = x[i - n];
+        return true;
+    }
+    // A negative n reads ahead; past the stored values the result is 0.
+    for (int i = 0; i < bars; ++i) {
+        const int64_t k = i - n;
+        y[i] = k < bars ? x[k] : p.X->at(k);
+    }
+    return true;
+}
+
+bool fDma(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const double A = p.N;
+    double* y = p.y;
+    if (p.bars > 0)
+        ZEB_PUT(0, p.x[0]);
+    for (int i = 1; i < p.bars; ++i)
+        ZEB_PUT(i, A * p.x[i] + (1 - A) * y[i - 1]);
+    return true;
+}
+
+bool fSma(TGS& gs, TFormulaCall& c)
+{
+    Tbian* X = gs.SeriesOf(c.Args[0]);
+    if (!X)
+        return false;
+    double N, M;
+    if (!gs.NumberOf(c.Args[1], N))
+        return undefinedArg(gs, c, 1, "没有定义!");
+    if (!gs.NumberOf(c.Args[2], M))
+        return undefinedArg(gs, c, 2, "没有定义!");
+    const double n = static_cast<double>(period(N)), m = static_cast<double>(period(M));
+    const int bars = gs.BarCount();
+    Tbian* res = gs.ResultOf(c, X->count);
+    double* y = res->slots(bars);
+    std::vector<double> scratch;
+    const double* x = input(X, res, bars, scratch);
+    if (bars > 0)
+        ZEB_PUT(0, x[0] / n);
+    for (int i = 1; i < bars; ++i)
+        ZEB_PUT(i, (m * x[i] + (n - m) * y[i - 1]) / n);
+    return true;
+}
+
+// Window extremes over bars Lo(i)..i, Lo never decreasing: a monotonic queue
+// of bar indexes whose front is the extreme, the earliest of equal values.
+template <typename Better, typename Emit>
+void slidingExtreme(const double* X, int Bars, int64_t N, bool WholeWhenNotPositive, Better better, Emit emit)
+{
+    std::vector<int> q(static_cast<size_t>(std::max(Bars, 1)));
+    size_t head = 0, tail = 0;
+    for (int i = 0; i < Bars; ++i) {
+        while (tail > head && better(X[i], X[q[tail - 1]]))
+            --tail;
+        q[tail++] = i;
+        int64_t lo = N < i ? i - N : 0;
+        if (WholeWhenNotPositive && N <= 0)
+            lo = 0;
+        while (head < tail && q[head] < lo)
+            ++head;
+        emit(i, q[head]);
+    }
+}
+
+bool hhvLlv(TGS& gs, TFormulaCall& c, bool High)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const double start = High ? kStartHigh : kStartLow;
+    double* y = p.y;
+    const double* x = p.x;
+    if (p.n < 0) { // the window i-n..i is empty
+        std::fill(y, y + p.bars, start);
+        return true;
+    }
+    if (High)
+        slidingExtreme(x, p.bars, p.n, false, [](double a, double b) { return a > b; },
+            [&](int i, int k) { y[i] = x[k] > start ? x[k] : start; });
+    else
+        slidingExtreme(x, p.bars, p.n, false, [](double a, double b) { return a < b; },
+            [&](int i, int k) { y[i] = x[k] < start ? x[k] : start; });
+    return true;
+}
+
+bool fHhv(TGS& gs, TFormulaCall& c) { return hhvLlv(gs, c, true); }
+bool fLlv(TGS& gs, TFormulaCall& c) { return hhvLlv(gs, c, false); }
+
+bool extremeBars(TGS& gs, TFormulaCall& c, bool High)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const double start = High ? kStartHigh : kStartLow;
+    double* y = p.y;
+    const double* x = p.x;
+    if (High)
+        slidingExtreme(x, p.bars, p.n, true, [](double a, double b) { return a > b; },
+            [&](int i, int k) { y[i] = x[k] > start ? k : 0; });
+    else
+        slidingExtreme(x, p.bars, p.n, true, [](double a, double b) { return a < b; },
+            [&](int i, int k) { y[i] = x[k] < start ? k : 0; });
+    return true;
+}
+
+bool fHhvbars(TGS& gs, TFormulaCall& c) { return extremeBars(gs, c, true); }
+bool fLlvbars(TGS& gs, TFormulaCall& c) { return extremeBars(gs, c, false); }
+
+bool fSumbars(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const double A = p.N;
+    for (int i = 0; i < p.bars; ++i) {
+        double sum = 0;
+        int r = i;
+        for (int j = i; j >= 0; --j) {
+            sum += p.x[j];
+            if (sum > A) {
+                r = i - j;
+                break;
+            }
+        }
+        p.y[i] = r;
+    }
+    return true;
+}
+
+bool fBackset(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    if (p.n < 0)
+        return true;
+    // Bar j is set when a bar i in j..j+n holds exactly 1.
+    int64_t next = -1;
+    for (int j = p.bars - 1; j >= 0; --j) {
+        if (p.x[j] == 1)
+            next = j;
+        if (next >= 0 && next - j <= p.n)
+            p.y[j] = 1;
+    }
+    return true;
+}
+
+bool fFilter(TGS& gs, TFormulaCall& c)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const int64_t n = std::max<int64_t>(p.n, 0);
+    for (int64_t i = 0; i < p.bars;) {
+        if (p.x[i] > 0) {
+            p.y[i] = 1;
+            for (int64_t k = 1; k <= n && i + k < p.bars; ++k)
+                p.y[i + k] = 0;
+            i += n + 1;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+// ---- statistics -------------------------------------------------------------
+
+enum class TStat { Var, Varp, Std, Stdp, Devsq, Avedev };
+
+bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
+{
+    TPeriodArgs p;
+    if (!periodArgs(gs, c, p))
+        return false;
+    const int64_t k = p.n - 1; // the window is one bar shorter than N
+    double* y = p.y;
+    const double* x = p.x;
+    if (k == 0 && p.bars > 0)
+        return gs.RaiseFault(kInvalidOp);
+    if (k < 0) { // no window: values without meaning, but defined
+        std::fill(y, y + p.bars, 0.0);
+        return true;
+    }
+    const double kd = static_cast<double>(k);
+    double sum = 0;
+    for (int i = 0; i < p.bars; ++i) {
+        sum += x[i];
+        if (i >= k)
+            sum -= x[i - k];
+        else
+            continue;
+        const double m = sum / kd;
+        double dev = 0;
+        for (int64_t j = i - k + 1; j <= i; ++j) {
+            const double d = x[j] - m;
+            dev += Kind == TStat::Avedev ? std::fabs(d) : d * d;
+        }
+        double v = dev;
+        switch (Kind) {
+        case TStat::Varp:
+            v = dev / kd;
+            break;
+        case TStat::Var:
+            v = dev / (kd - 1);
+            break;
+        case TStat::Stdp:
+            v = std::sqrt(dev / kd);
+            break;
+        case TStat::Std:
+            v = std::sqrt(dev / (kd - 1));
+            break;
+        default:
+            break;
+        }
+        ZEB_PUT(i, v);
+        if (i == k)
+            std::fill(y, y + k, v);
+    }
+    return true;
+}
+
+bool fVar(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Var); }
+bool fVarp(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Varp); }
+bool fStd(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Std); }
+bool fStdp(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Stdp); }
+bool fDevsq(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Devsq); }
+bool fAvedev(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Avedev); }
+
+// ---- run lengths and windows ------------------------------------------------
+
+struct TRunArgs {
+    Tbian* X = nullptr;
+    Tbian* res = nullptr;
+    const double* x = nullptr;
+    double* y = nullptr;
+    int bars = 0;
+    std::vector<double> scratch;
+};
+
+bool runArgs(TGS& gs, TFormulaCall& c, TRunArgs& R)
+{
+    R.X = gs.SeriesOf(c.Args[0]);
+    if (!R.X)
+        return undefinedArg(gs, c, 0);
+    return true;
+}
+
+void bindRun(TGS& gs, TFormulaCall& c, TRunArgs& R)
+{
+    R.bars = gs.BarCount();
+    R.res = gs.ResultOf(c, R.X->count);
+    R.y = R.res->slots(R.bars);
+    R.x = input(R.X, R.res, R.bars, R.scratch);
+}
+
+bool numberArg(TGS& gs, TFormulaCall& c, size_t K, double& V)
+{
+    return gs.NumberOf(c.Args[K], V) || undefinedArg(gs, c, K);
+}
+
+bool fBarslastcount(TGS& gs, TFormulaCall& c)
+{
+    TRunArgs r;
+    if (!runArgs(gs, c, r))
+        return false;
+    bindRun(gs, c, r);
+    double run = 0;
+    for (int i = 0; i < r.bars; ++i) {
+        run = r.x[i] != 0 ? run + 1 : 0;
+        r.y[i] = run;
+    }
+    return true;
+}
+
+bool upDown(TGS& gs, TFormulaCall& c, bool Up)
+{
+    TRunArgs r;
+    double N;
+    if (!runArgs(gs, c, r) || !numberArg(gs, c, 1, N))
+        return false;
+    bindRun(gs, c, r);
+    const int64_t n = period(N);
+    int64_t run = 0;
+    for (int i = 1; i < r.bars; ++i) {
+        const bool step = Up ? r.x[i] > r.x[i - 1] : r.x[i] < r.x[i - 1];
+        run = step ? run + 1 : 0;
+        r.y[i] = run >= n ? 1 : 0;
+    }
+    return true;
+}
+
+bool fUpnday(TGS& gs, TFormulaCall& c) { return upDown(gs, c, true); }
+bool fDownnday(TGS& gs, TFormulaCall& c) { return upDown(gs, c, false); }
+
+bool fNday(TGS& gs, TFormulaCall& c)
+{
+    TRunArgs r;
+    double N;
+    if (!runArgs(gs, c, r))
+        return false;
+    Tbian* Y = gs.SeriesOf(c.Args[1]);
+    if (!Y)
+        return undefinedArg(gs, c, 1);
+    if (!numberArg(gs, c, 2, N))
+        return false;
+    bindRun(gs, c, r);
+    std::vector<double> scratch;
+    const double* yv = input(Y, r.res, r.bars, scratch);
+    const int64_t n = period(N);
+    int64_t cnt = 0;
+    for (int i = 0; i < r.bars; ++i) {
+        if (n > 0) {
+            cnt += r.x[i] > yv[i];
+            if (i >= n)
+                cnt -= r.x[i - n] > yv[i - n];
+        }
+        r.y[i] = cnt == n ? 1 : 0;
+    }
+    return true;
+}
+
+bool fExist(TGS& gs, TFormulaCall& c)
+{
+    TRunArgs r;
+    double N;
+    if (!runArgs(gs, c, r) || !numberArg(gs, c, 1, N))
+        return false;
+    const int64_t n = period(N);
+    if (n < 1) {
+        gs.SetErrorText("EXIST(X,N) N不能小于1!");
+        return false;
+    }
+    bindRun(gs, c, r);
+    float running = 0; // while the window reaches back to bar 0
+    for (int i = 0; i < r.bars; ++i) {
+        float sum;
+        if (i < n) {
+            running += static_cast<float>(r.x[i]);
+            sum = running;
+        } else {
+            sum = 0;
+            for (int64_t j = i - n + 1; j <= i; ++j)
+                sum += static_cast<float>(r.x[j]);
+        }
+        r.y[i] = sum > 0 ? 1 : 0;
+    }
+    return true;
+}
+
+bool fEvery(TGS& gs, TFormulaCall& c)
+{
+    TRunArgs r;
+    double N;
+    if (!runArgs(gs, c, r) || !numberArg(gs, c, 1, N))
+        return false;
+    bindRun(gs, c, r);
+    const int64_t n = period(N);
+    int64_t run = 0;
+    for (int i = 0; i < r.bars; ++i) {
+        run = r.x[i] == 1 ? run + 1 : 0;
+        r.y[i] = i < n ? 0 : (run == n ? 1 : 0);
+    }
+    return true;
+}
+
+bool fLast(TGS& gs, TFormulaCall& c)
+{
+    TRunArgs r;
+    double A, B;
+    if (!runArgs(gs, c, r) || !numberArg(gs, c, 1, A) || !numberArg(gs, c, 2, B))
+        return false;
+    bindRun(gs, c, r);
+    const int64_t a = period(A), b = period(B);
+    if (!(0 < b && b < a))
+        return true;
+    int64_t run = 0;
+    for (int i = 0; i < r.bars; ++i) {
+        run = r.x[i] == 1 ? run + 1 : 0;
+        r.y[i] = i < a ? 0 : (run == a - b ? 1 : 0);
+    }
+    return true;
+}
+
+// ---- scalar results ---------------------------------------------------------
+
+std::string format3(const char* Fmt, double V)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, Fmt, V);
+    return buf;
+}
+
+bool fConst(TGS& gs, TFormulaCall& c)
+{
+    Tbian* X = gs.SeriesOf(c.Args[0]);
+    if (!X)
+        return undefinedArg(gs, c, 0);
+    gs.AddScalar(c.Name, format3("%.3f", X->at(gs.BarCount() - 1)));
+    return true;
+}
+
+bool fRefdate(TGS& gs, TFormulaCall& c)
+{
+    Tbian* date = gs.SeriesByName("date");
+    if (!date) {
+        gs.SetErrorText("没有Date原始数据,不能使用:REFDATE!");
+        return false;
+    }
+    Tbian* X = gs.SeriesOf(c.Args[0]);
+    if (!X)
+        return undefinedArg(gs, c, 0);
+    double D;
+    if (!numberArg(gs, c, 1, D))
+        return false;
+    const double target = static_cast<double>(period(D) + 19000000);
+    const int bars = gs.BarCount();
+    for (int i = 0; i < bars; ++i)
+        if (date->at(i) == target) {
+            gs.AddScalar(c.Name, format3("%.3f", X->at(i)));
+            break;
+        }
+    return true;
+}
+
+bool blockValue(TGS& gs, TFormulaCall& c, const std::vector<float>* Block)
+{
+    double N;
+    if (!Block || !gs.NumberOf(c.Args[0], N))
+        return false;
+    const int64_t n = period(N);
+    if (n < 1 || n > 64 || static_cast<size_t>(n) >= Block->size())
+        return false;
+    gs.AddScalar(c.Name, format3("%7.3f", (*Block)[static_cast<size_t>(n)]));
+    return true;
+}
+
+bool fFinance(TGS& gs, TFormulaCall& c) { return blockValue(gs, c, gs.Finance()); }
+bool fDynainfo(TGS& gs, TFormulaCall& c) { return blockValue(gs, c, gs.DynaInfo()); }
+
+bool fRgb(TGS& gs, TFormulaCall& c)
+{
+    double v[3];
+    for (size_t k = 0; k < 3; ++k)
+        if (!numberArg(gs, c, k, v[k]))
+            return false;
+    auto part = [](double d) { return static_cast<unsigned>(static_cast<uint32_t>(static_cast<int64_t>(period(d)))); };
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "COLOR%.02X%.02X%.02X", part(v[2]), part(v[1]), part(v[0]));
+    gs.AddScalar(c.Name, buf);
+    return true;
+}
+
+bool toInt(const std::string& Text, int& V)
+{
+    size_t i = 0;
+    bool neg = false;
+    if (i < Text.size() && (Text[i] == '-' || Text[i] == '+'))
+        neg = Text[i++] == '-';
+    if (i == Text.size())
+        return false;
+    int64_t r = 0;
+    for (; i < Text.size(); ++i) {
+        if (Text[i] < '0' || Text[i] > '9')
+            return false;
+        r = r * 10 + (Text[i] - '0');
+        if (r > 2147483648LL)
+            return false;
+    }
+    r = neg ? -r : r;
+    if (r > 2147483647LL)
+        return false;
+    V = static_cast<int>(r);
+    return true;
+}
+
+bool fInput(TGS& gs, TFormulaCall& c)
+{
+    int v[4];
+    for (size_t k = 0; k < 4; ++k)
+        if (!toInt(c.Args[k].Text, v[k]))
+            return gs.RaiseFault("'" + c.Args[k].Text + "' is not a valid integer value");
+    gs.AddScalar(c.Name, c.Args[3].Text);
+    gs.AddParameter(c.Name, v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+// ---- drawing and the rest ---------------------------------------------------
+
+bool fDraw(TGS& gs, TFormulaCall& c)
+{
+    std::string entry = c.Func + "=";
+    for (int k = 0; k < c.ArgCount; ++k) {
+        if (k)
+            entry += ',';
+        entry += c.Args[static_cast<size_t>(k)].Text;
+    }
+    gs.AddOutput(std::move(entry));
+    return true;
+}
+
+bool fUnsupported(TGS& gs, TFormulaCall& c)
+{
+    gs.SetErrorText("尚不支持: " + c.Func + "函数 !");
+    return false;
+}
+
+bool fRange(TGS&, TFormulaCall&) { return true; }
+
+} // namespace
+
+void RegisterBuiltins(TFunclist& L)
+{
+    for (const char* name : {"drawk", "techname", "techtitle", "IndexA", "IndexADV", "IndexDEC", "IndexC", "IndexH",
+             "IndexL", "IndexO", "IndexV", "capital", "totalcapital", "advance", "decline", "h", "l", "o", "c", "v",
+             "high", "low", "open", "close", "vol", "amount", "year", "month", "day", "week", "hour", "minute",
+             "fromopen"})
+        L.Add(name, nullptr);
+    const std::pair<const char*, TFormulaFunc> funcs[] = {
+        {"BARSLASTCOUNT", fBarslastcount}, {"RGB", fRgb}, {"EXIST", fExist}, {"DOWNNDAY", fDownnday},
+        {"UPNDAY", fUpnday}, {"NDAY", fNday}, {"EVERY", fEvery}, {"CONST", fConst}, {"REFDATE", fRefdate},
+        {"FINANCE", fFinance}, {"DYNAINFO", fDynainfo}, {"EMA", fEma}, {"WMA", fWma}, {"XMA", fXma},
+        {"EXPMA", fEma}, {"HHV", fHhv}, {"LLV", fLlv}, {"MA", fMa}, {"SMA", fSma}, {"DMA", fDma}, {"REF", fRef},
+        {"IF", fIf}, {"VAR", fVar}, {"VARP", fVarp}, {"STD", fStd}, {"STDP", fStdp}, {"DEVSQ", fDevsq},
+        {"AVEDEV", fAvedev}, {"MAX", fMax}, {"MIN", fMin}, {"SUM", fSum}, {"POW", fPow}, {"MOD", fMod},
+        {"CROSS", fCross}, {"SIN", fSin}, {"ABS", fAbs}, {"COS", fCos}, {"SQRT", fSqrt}, {"LOG", fLog},
+        {"TAN", fTan}, {"EXP", fExp}, {"REVERSE", fReverse}, {"ACOS", fAcos}, {"SGN", fSgn}, {"LN", fLn},
+        {"NOT", fNot}, {"ATAN", fAtan}, {"ASIN", fAsin}, {"PLOYLINE", fDraw}, {"STICKLINE", fDraw},
+        {"DRAWKLINE", fDraw}, {"DRAWICON", fDraw}, {"DRAWTEXT", fDraw}, {"PARTLINE", fDraw},
+        {"COLORSTICK", fDraw}, {"VOLSTICK", fDraw}, {"TWR", fDraw}, {"BTX", fDraw}, {"BACKSET", fBackset},
+        {"BARSCOUNT", fBarscount}, {"BARSLAST", fBarslast}, {"BARSSINCE", fBarssince}, {"COUNT", fCount},
+        {"HHVBARS", fHhvbars}, {"LLVBARS", fLlvbars}, {"FILTER", fFilter}, {"SUMBARS", fSumbars},
+        {"RANGE", fRange}, {"CEILING", fCeiling}, {"FLOOR", fFloor}, {"INTPART", fIntpart},
+        {"BETWEEN", fBetween}, {"LAST", fLast}, {"INPUT", fInput}, {"FORECAST", fForecast}, {"SLOPE", fSlope},
+        {"WINNER", fUnsupported}, {"COST", fUnsupported}, {"PEAK", fUnsupported}, {"TROUGH", fUnsupported},
+    };
+    for (const auto& [name, func] : funcs)
+        L.Add(name, func);
+}
+
+} // namespace zeb

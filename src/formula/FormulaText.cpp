@@ -1,0 +1,203 @@
+#include "formula/FormulaText.h"
+
+#include <charconv>
+
+namespace zeb::formula {
+
+namespace {
+
+bool isGbkLead(unsigned char C) { return C >= 0x81 && C <= 0xFE; }
+bool isGbkTrail(unsigned char C) { return C >= 0x40 && C <= 0xFE && C != 0x7F; }
+
+template <typename Map>
+std::string mapLetters(std::string_view Text, Map map)
+{
+    std::string out(Text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (isGbkLead(c) && i + 1 < out.size() && isGbkTrail(static_cast<unsigned char>(out[i + 1]))) {
+            ++i;
+            continue;
+        }
+        out[i] = map(out[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string LowerText(std::string_view Text)
+{
+    return mapLetters(Text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+}
+
+std::string UpperText(std::string_view Text)
+{
+    return mapLetters(Text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+}
+
+std::string TrimText(std::string_view Text)
+{
+    size_t b = 0, e = Text.size();
+    while (b < e && static_cast<unsigned char>(Text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ')
+        --e;
+    return std::string(Text.substr(b, e - b));
+}
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
+{
+    if (Text.size() < Prefix.size())
+        return false;
+    for (size_t i = 0; i < Prefix.size(); ++i) {
+        char a = Text[i], b = Prefix[i];
+        if (a >= 'A' && a <= 'Z')
+            a = static_cast<char>(a + 32);
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<char>(b + 32);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+void ReplaceAll(std::string& Text, std::string_view From, std::string_view To)
+{
+    if (From.empty())
+        return;
+    size_t pos = 0;
+    while ((pos = Text.find(From, pos)) != std::string::npos) {
+        Text.replace(pos, From.size(), To);
+        pos += To.size();
+    }
+}
+
+std::vector<std::string> SplitFields(std::string_view Text, std::string_view Sep)
+{
+    static constexpr std::string_view placeholder = "@@_f";
+    std::string work(Text);
+    std::string quoted;
+    size_t q1 = work.find('\'');
+    if (q1 != std::string::npos) {
+        size_t q2 = work.find('\'', q1 + 1);
+        quoted = work.substr(q1, q2 == std::string::npos ? std::string::npos : q2 - q1 + 1);
+        ReplaceAll(work, quoted, placeholder);
+    }
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        size_t pos = Sep.empty() ? std::string::npos : work.find(Sep, start);
+        std::string piece = work.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        if (!quoted.empty())
+            ReplaceAll(piece, placeholder, quoted);
+        fields.push_back(std::move(piece));
+        if (pos == std::string::npos)
+            break;
+        start = pos + Sep.size();
+    }
+    return fields;
+}
+
+std::string FormulaField(std::string_view Text, std::string_view Sep, int K)
+{
+    auto fields = SplitFields(Text, Sep);
+    if (K < 1 || static_cast<size_t>(K) > fields.size())
+        return {};
+    return fields[static_cast<size_t>(K - 1)];
+}
+
+std::vector<std::string> FormulaFields(std::string_view Text, std::string_view Sep, int Max)
+{
+    auto fields = SplitFields(Text, Sep);
+    std::vector<std::string> out;
+    for (auto& f : fields) {
+        if (f.empty() || static_cast<int>(out.size()) >= Max)
+            break;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+bool IsOperatorChar(char C)
+{
+    switch (C) {
+    case '&': case '*': case '+': case '-': case '/': case '<': case '=': case '>': case '^': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+int OperatorCount(std::string_view Text, bool LeadingSign)
+{
+    int n = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char c = Text[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || !IsOperatorChar(c))
+            continue;
+        if (c == '=' && i > 0 && (Text[i - 1] == '<' || Text[i - 1] == '>'))
+            continue;
+        if (c == '-' && i > 0 && (Text[i - 1] == '(' || Text[i - 1] == ','))
+            continue;
+        if (c == '-' && i == 0 && LeadingSign)
+            continue;
+        ++n;
+    }
+    return n;
+}
+
+size_t FindSeparator(std::string_view Text, size_t& Len)
+{
+    size_t colon = std::string::npos, equal = std::string::npos;
+    bool quoted = false;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char c = Text[i];
+        if (c == '\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == ':') {
+            if (i + 1 < Text.size() && Text[i + 1] == '=') {
+                Len = 2;
+                return i;
+            }
+            if (colon == std::string::npos)
+                colon = i;
+        } else if (c == '=' && equal == std::string::npos && !(i > 0 && (Text[i - 1] == '<' || Text[i - 1] == '>'))) {
+            equal = i;
+        }
+    }
+    Len = 1;
+    return colon != std::string::npos ? colon : equal;
+}
+
+size_t AttributeStart(std::string_view Text)
+{
+    size_t paren = Text.rfind(')');
+    return Text.find(',', paren == std::string::npos ? 0 : paren + 1);
+}
+
+bool ParseNumber(std::string_view Text, double& Value)
+{
+    if (Text.empty())
+        return false;
+    for (char c : Text)
+        if (!(c == '-' || c == '.' || (c >= '0' && c <= '9')))
+            return false;
+    double v = 0;
+    auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), v, std::chars_format::fixed);
+    if (ec != std::errc() || end != Text.data() + Text.size())
+        return false;
+    Value = v;
+    return true;
+}
+
+} // namespace zeb::formula

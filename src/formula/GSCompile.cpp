@@ -1,0 +1,398 @@
+// The compiler: rewrites each statement of a formula into compiled lines that
+// hold at most one call with plain arguments or one operator between two
+// operands, moving nested calls and sub-expressions into temporaries. It works
+// on text throughout, as the language's own tools do, so that the compiled
+// program (which users see and which the raw-data file keeps) is the same.
+
+#include "formula/FormulaText.h"
+#include "formula/GS.h"
+#include "formula/GSInternal.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace zeb {
+
+using namespace formula;
+
+namespace {
+
+const char* const kEmptyText = "程序长度不能为空!";
+
+std::string normalise(std::string_view Line)
+{
+    std::string s(Line);
+    static const std::pair<std::string_view, std::string_view> rewrites[] = {
+        {")and ", ")&"}, {")and( ", ")&("}, {" and ", "&"}, {")or ", ")|"}, {")or(", ")|("}, {" or ", "|"}};
+    for (const auto& [from, to] : rewrites) {
+        std::string lower = LowerText(s);
+        std::string out;
+        size_t start = 0, pos;
+        while ((pos = lower.find(from, start)) != std::string::npos) {
+            out.append(s, start, pos - start);
+            out += to;
+            start = pos + from.size();
+        }
+        out.append(s, start, std::string::npos);
+        s = std::move(out);
+    }
+    std::string out;
+    std::string run; // unquoted stretch, upper-cased as a whole so GBK pairs stay intact
+    bool quoted = false;
+    for (char c : s) {
+        if (c == '\'') {
+            if (!quoted) {
+                out += UpperText(run);
+                run.clear();
+            }
+            quoted = !quoted;
+            out += c;
+        } else if (quoted) {
+            out += c;
+        } else if (c != ' ') {
+            run += c;
+        }
+    }
+    out += UpperText(run);
+    return out;
+}
+
+std::vector<std::string> splitLines(std::string_view Text)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char c = Text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(std::move(cur));
+            cur.clear();
+            if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+                ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        lines.push_back(std::move(cur));
+    return lines;
+}
+
+bool isHeader(std::string_view S)
+{
+    for (std::string_view key : {"TECHNAME", "TECHTITLE", "DRAWK"})
+        if (S.substr(0, key.size()) == key && S.size() > key.size() && (S[key.size()] == ':' || S[key.size()] == '='))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TGS::TCompiler {
+public:
+    TCompiler(TGS& Gs, std::vector<std::string>& Program) : m_gs(Gs), m_prog(Program) {}
+
+    bool statement(std::string S, int Line);
+    std::string Error;
+
+private:
+    bool expression(const std::string& Left, const std::string& Right, const std::string& Attrs, const char* TempPrefix,
+        std::string* TempName);
+    bool temporary(const std::string& Text, const char* Prefix, std::string& Name);
+    bool reuse(const std::string& Text, std::string& Name) const;
+    std::string newTemp(const char* Prefix) const
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s%d_%d", Prefix, m_line, static_cast<int>(m_prog.size()));
+        return buf;
+    }
+    bool fail(const char* Fmt, const std::string& Text = {})
+    {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, Fmt, m_line + 1);
+        Error = buf + Text;
+        return false;
+    }
+
+    TGS& m_gs;
+    std::vector<std::string>& m_prog;
+    int m_line = 0;
+};
+
+bool TGS::TCompiler::reuse(const std::string& Text, std::string& Name) const
+{
+    const std::string key = ":=" + Text;
+    for (const auto& line : m_prog) {
+        size_t pos = line.find(key);
+        // Only a line that computes exactly Text: ":=MA(C,5)" must not pick up
+        // ":=MA(C,50)", nor ":=A+B" a line computing A+BC.
+        while (pos != std::string::npos) {
+            size_t end = pos + key.size();
+            if (end == line.size() || line[end] == ',') {
+                Name = line.substr(0, pos);
+                return true;
+            }
+            pos = line.find(key, pos + 1);
+        }
+    }
+    return false;
+}
+
+bool TGS::TCompiler::temporary(const std::string& Text, const char* Prefix, std::string& Name)
+{
+    if (reuse(Text, Name))
+        return true;
+    return expression({}, Text, {}, Prefix, &Name);
+}
+
+// Appends the lines computing Right and the final line Left Right Attrs. With
+// TempPrefix the final line defines a new temporary instead of Left; it is
+// named when that line is appended, after the lines it needs, so its number is
+// its own position and no two temporaries share a name.
+bool TGS::TCompiler::expression(
+    const std::string& Left, const std::string& Right, const std::string& Attrs, const char* TempPrefix, std::string* TempName)
+{
+    auto finish = [&](const std::string& body) {
+        std::string left = Left;
+        if (TempPrefix) {
+            *TempName = newTemp(TempPrefix);
+            left = *TempName + ":=";
+        }
+        m_prog.push_back(left + body + Attrs);
+        return true;
+    };
+    if (OperatorCount(Right) <= 1)
+        return finish(Right);
+
+    std::vector<std::string> tokens;
+    std::string cur;
+    bool afterOp = false, quoted = false;
+    for (size_t i = 0; i < Right.size(); ++i) {
+        const char c = Right[i];
+        if (c == '\'')
+            quoted = !quoted;
+        if (quoted || c == '\'' || !IsOperatorChar(c)) {
+            cur += c;
+            afterOp = false;
+            continue;
+        }
+        if (c == '-' && afterOp) { // the sign of the next operand
+            cur += c;
+            afterOp = false;
+            continue;
+        }
+        tokens.push_back(std::move(cur));
+        cur.clear();
+        if ((c == '<' || c == '>') && i + 1 < Right.size() && Right[i + 1] == '=') {
+            tokens.push_back(std::string {c, '='});
+            ++i;
+        } else {
+            tokens.push_back(std::string(1, c));
+        }
+        afterOp = true;
+    }
+    if (!cur.empty())
+        tokens.push_back(std::move(cur));
+    if (tokens.size() % 2 == 0)
+        return fail("第 %d 行:", "运算符不配匹!");
+
+    auto join = [&] {
+        std::string s;
+        for (const auto& t : tokens)
+            s += t;
+        return s;
+    };
+    if (tokens.size() <= 3)
+        return finish(join());
+
+    auto reduceAt = [&](size_t k) {
+        std::string temp = newTemp("@_");
+        m_prog.push_back(temp + ":=" + tokens[k - 1] + tokens[k] + tokens[k + 1]);
+        tokens[k - 1] = std::move(temp);
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+    };
+    auto pass = [&](std::initializer_list<std::string_view> ops) {
+        size_t k = 1;
+        while (tokens.size() > 3 && k < tokens.size()) {
+            bool hit = false;
+            for (auto op : ops)
+                hit = hit || tokens[k] == op;
+            if (hit)
+                reduceAt(k);
+            else
+                k += 2;
+        }
+    };
+    pass({"*", "/"});
+    if (tokens.size() % 2 == 0)
+        return fail("第 %d 行:", "运算符不配匹!");
+    pass({"-", "+"});
+    if (tokens.size() % 2 == 0)
+        return fail("第 %d 行:", "运算符不配匹!");
+    for (std::string_view op : {"*", "/", "+", "-", "^", "<", "<=", ">=", ">", "=", "|", "&"})
+        pass({op});
+    return finish(join());
+}
+
+bool TGS::TCompiler::statement(std::string S, int Line)
+{
+    m_line = Line;
+    static const std::string quoteMark = "@@@@_s";
+    std::string quoted;
+    if (size_t q1 = S.find('\''); q1 != std::string::npos) {
+        size_t q2 = S.find('\'', q1 + 1);
+        quoted = S.substr(q1, q2 == std::string::npos ? std::string::npos : q2 - q1 + 1);
+    }
+    if (isHeader(S)) {
+        m_prog.push_back(S);
+        return true;
+    }
+    if (!quoted.empty())
+        S.replace(S.find(quoted), quoted.size(), quoteMark);
+
+    size_t len = 0;
+    size_t sep = FindSeparator(S, len);
+    // In a whole statement a plain "=" separates only when a call follows it,
+    // so X=A>B keeps its comparison for the expression step below.
+    if (sep != std::string::npos && len == 1 && S[sep] == '=' && S.find('(', sep) == std::string::npos)
+        sep = std::string::npos;
+    std::string left = sep == std::string::npos ? std::string() : S.substr(0, sep + len);
+    std::string right = sep == std::string::npos ? S : S.substr(sep + len);
+    const bool unnamed = left.empty();
+
+    int depth = 0;
+    bool inQuote = false;
+    for (char c : right) {
+        if (c == '\'')
+            inQuote = !inQuote;
+        else if (!inQuote && c == '(')
+            ++depth;
+        else if (!inQuote && c == ')')
+            --depth;
+    }
+    if (depth != 0)
+        return fail("第 %d 行:", "括号不配匹");
+
+    std::string attrs;
+    if (size_t a = AttributeStart(right); a != std::string::npos) {
+        attrs = right.substr(a);
+        right.resize(a);
+    }
+
+    size_t close;
+    while ((close = right.find(')')) != std::string::npos) {
+        size_t open = right.rfind('(', close);
+        if (open == std::string::npos) // ")(" balances the count but encloses nothing
+            return fail("第 %d 行:", "括号不配匹");
+        size_t start = open;
+        while (start > 0 && right[start - 1] >= 'A' && right[start - 1] <= 'Z')
+            --start;
+        const std::string name = right.substr(start, open - start);
+        const std::string inner = right.substr(open + 1, close - open - 1);
+        const bool innerOps = OperatorCount(inner) > 0;
+        const bool covers = start == 0 && close + 1 == right.size();
+        if (!name.empty()) {
+            const TFunclist::TEntry* e = m_gs.m_funcs.Find(name);
+            if (!e || !e->Func) {
+                fail("第%d行 函数:", name + " 尚不支持!");
+                m_gs.showMessage(Error);
+                return false;
+            }
+        }
+        if (!innerOps && covers)
+            break;
+        std::string call;
+        if (!name.empty()) {
+            std::string args = inner;
+            if (innerOps) {
+                args.clear();
+                const char* prefix = unnamed && start == 0 ? "L_" : "@_";
+                for (const std::string& arg : FormulaFields(inner, ",", TGS::MaxCompileArgs)) {
+                    std::string a = arg;
+                    if (OperatorCount(arg, true) > 0 && !temporary(arg, prefix, a))
+                        return false;
+                    if (!args.empty())
+                        args += ',';
+                    args += a;
+                }
+            }
+            call = name + "(" + args + ")";
+        } else {
+            call = inner;
+        }
+        if (covers) {
+            right = call;
+            break;
+        }
+        const bool atEdge = start == 0 || (close + 1 < right.size() && right[close + 1] == ',');
+        std::string temp;
+        if (!temporary(call, unnamed && atEdge ? "L_" : "@_", temp))
+            return false;
+        right = right.substr(0, start) + temp + right.substr(close + 1);
+    }
+
+    std::string whole = left + right;
+    if (!quoted.empty()) {
+        ReplaceAll(whole, quoteMark, quoted);
+        ReplaceAll(attrs, quoteMark, quoted);
+    }
+    sep = FindSeparator(whole, len);
+    if (sep == std::string::npos)
+        return expression({}, whole, attrs, nullptr, nullptr);
+    return expression(whole.substr(0, sep + len), whole.substr(sep + len), attrs, nullptr, nullptr);
+}
+
+bool TGS::Compile(std::string_view Text)
+{
+    m_fileName.clear();
+    m_errorText.clear();
+    if (Text.empty()) {
+        m_errorText = kEmptyText;
+        showMessage(m_errorText);
+        return false;
+    }
+    std::vector<std::string> lines = splitLines(Text);
+    std::vector<std::string> program;
+    TCompiler compiler(*this, program);
+    for (size_t ln = 0; ln < lines.size(); ++ln) {
+        std::string t = TrimText(lines[ln]);
+        if (t.empty() || t[0] == '*' || t[0] == '#')
+            continue;
+        t = normalise(t);
+        if (!t.empty() && t.back() == ';')
+            t.pop_back();
+        for (std::string& s : FormulaFields(t, ";", MaxStatementsPerLine))
+            if (!compiler.statement(std::move(s), static_cast<int>(ln))) {
+                m_errorText = compiler.Error;
+                return false;
+            }
+    }
+    if (program.empty())
+        return true;
+    ResetCompiled();
+    m_source = std::move(lines);
+    m_program = std::move(program);
+    prepare();
+    Run();
+    return true;
+}
+
+bool TGS::CompileFile(const std::string& Path)
+{
+    struct stat st {};
+    std::ifstream f;
+    if (::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        f.open(Path, std::ios::binary);
+    if (!f.is_open()) {
+        showMessage("公式文件: " + Path + " 不存在!");
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (!Compile(text))
+        return false;
+    m_fileName = Path;
+    return true;
+}
+
+} // namespace zeb
