@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +144,26 @@ bool fail(std::string* Error, int Line, const std::string& Why)
     return false;
 }
 
+bool fitsKind(TPropKind Kind, int64_t V)
+{
+    switch (Kind) {
+    case TPropKind::Int8:
+        return V >= INT8_MIN && V <= INT8_MAX;
+    case TPropKind::UInt8:
+        return V >= 0 && V <= UINT8_MAX;
+    case TPropKind::Int16:
+        return V >= INT16_MIN && V <= INT16_MAX;
+    case TPropKind::UInt16:
+        return V >= 0 && V <= UINT16_MAX;
+    case TPropKind::Int32:
+        return V >= INT32_MIN && V <= INT32_MAX;
+    case TPropKind::UInt32:
+        return V >= 0 && V <= UINT32_MAX;
+    default:
+        return true;
+    }
+}
+
 bool setValue(TPersistentEx& Obj, const TPropInfo& Prop, const std::string& Raw)
 {
     if (IsStringKind(Prop.Kind)) {
@@ -161,7 +182,7 @@ bool setValue(TPersistentEx& Obj, const TPropInfo& Prop, const std::string& Raw)
     }
     if (IsOrdinalKind(Prop.Kind)) {
         int64_t i = 0;
-        if (!parseInt(v, i))
+        if (!parseInt(v, i) || !fitsKind(Prop.Kind, i))
             return false;
         SetOrdProp(Obj, Prop, i);
         return true;
