@@ -47,6 +47,12 @@ bool TIPClientBase::Connected() const
     return m_port->Connected();
 }
 
+// m_connecting drops early when SetConnected(false) is called meanwhile.
+bool TIPClientBase::connectWaitOver() const
+{
+    return !m_connecting || m_connectEvent || m_port->Connected() || ErrorSeen;
+}
+
 bool TIPClientBase::pumpUntil(const QObject* Guard, const std::function<bool()>& Done, int TimeoutMs)
 {
     QPointer<const QObject> guard(Guard);
@@ -82,10 +88,20 @@ void TIPClientBase::SetConnected(bool Value)
             m_port->Close();
         m_keepAliveTimer->stop();
         WasConnected = false;
+        m_connecting = false;
         return;
     }
     if (Connected())
         return;
+    if (m_connecting) {
+        // Called from inside our own connect wait (a handler, a timer): join
+        // the attempt under way rather than abort it and start another. The
+        // outer wait cannot end before this one returns, so wait for what
+        // ends it, not for its end.
+        pumpUntil(
+            this, [this] { return connectWaitOver(); }, kConnectWaitMs);
+        return;
+    }
 
     m_port->Close();
     m_connectEvent = false;
@@ -102,10 +118,12 @@ void TIPClientBase::SetConnected(bool Value)
     m_port->SetConnected(true);
 
     QPointer<TIPClientBase> self(this);
+    m_connecting = true;
     pumpUntil(
-        this, [this] { return m_connectEvent || m_port->Connected() || ErrorSeen; }, kConnectWaitMs);
+        this, [this] { return connectWaitOver(); }, kConnectWaitMs);
     if (!self)
         return;
+    m_connecting = false;
     m_connectEvent = false;
     if (!Connected()) {
         // Give up the attempt, so that a late success cannot leave an open

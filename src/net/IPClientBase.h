@@ -92,11 +92,13 @@ protected:
 private:
     void onPortDataIn(const char* Data, qsizetype Len, bool Eol);
     void onKeepAlive();
+    bool connectWaitOver() const;
 
     TIPPort* m_port;
     QTimer* m_keepAliveTimer;
     QByteArray m_recvBuffer; // the frame being received
     bool m_connectEvent = false; // auto-reset: set when the component reports the link open
+    bool m_connecting = false; // inside the connect wait of SetConnected(true)
 };
 
 } // namespace zeb

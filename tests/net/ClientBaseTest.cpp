@@ -184,6 +184,25 @@ TEST_F(ClientBaseTest, SetConnectedOnOpenLinkDoesNothing)
     EXPECT_TRUE(client.Connected());
 }
 
+TEST_F(ClientBaseTest, SetConnectedFromInsideTheConnectWaitJoinsTheAttempt)
+{
+    TIPClientBase client;
+    setUp(client);
+    int connects = 0;
+    client.OnConnected = [&](TIPClientBase*, const std::string&, int) { ++connects; };
+    bool innerDone = false;
+    QTimer::singleShot(0, &client, [&] {
+        client.SetConnected(true); // as a handler or timer inside the wait would
+        innerDone = true;
+    });
+    client.SetConnected(true);
+    ASSERT_TRUE(pumpUntil([&] { return innerDone; }));
+    EXPECT_TRUE(client.Connected());
+    pumpFor(50);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(connects, 1);
+}
+
 TEST_F(ClientBaseTest, RefusedPortFailsWithErrorAtOnce)
 {
     int port = 0;
