@@ -77,9 +77,19 @@ void TDealerLink::Close()
     m_splitter.clear();
     m_body.clear();
     m_server->LinkClosed(this);
-    // Queued bytes (a 108, say) still go out before the link closes.
+    // Queued bytes (a 108, say) still go out before the link closes: the
+    // link goes when the socket has disconnected, or after a grace period
+    // for a peer that reads nothing.
     m_socket->disconnectFromHost();
-    deleteLater();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        deleteLater();
+        return;
+    }
+    connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    QTimer::singleShot(5000, this, [this] {
+        m_socket->abort();
+        deleteLater();
+    });
 }
 
 void TDealerLink::onReadyRead()
