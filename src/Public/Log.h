@@ -1,8 +1,11 @@
 #pragma once
-// The debug log: one text file next to the program ("<program>.log"), one
-// entry a line in the form "%s;%s\r\n" (local date and time, message). It is
-// always on. An entry that cannot be written is dropped: logging never
-// disturbs its caller.
+// The debug log: one text file in the program's folder (GetExeDir, which
+// follows ZEB_HOME), named like the program with the extension ".log". One
+// entry a line in the form "%s;%s\r\n": the local date and time as
+// "yyyy-mm-dd hh:nn:ss", then the message. No header, no size limit, always
+// on. The file is opened for each entry and appended to; entries from several
+// threads do not interleave. An entry that cannot be written is dropped:
+// logging never disturbs its caller. Safe to call from any thread.
 
 #include <cstdarg>
 #include <string_view>
