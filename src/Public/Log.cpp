@@ -33,7 +33,7 @@ std::mutex g_logLock;
 void WriteLog(std::string_view Msg)
 {
     try {
-        std::string line = DateTimeToStr(Now());
+        std::string line = FormatDateTime("yyyy/mm/dd hh:nn:ss", Now());
         line += ';';
         line.append(Msg);
         line += "\r\n";
