@@ -275,7 +275,7 @@ TEST_F(ProxyTest, WrongSocks5PasswordFailsWithAnError)
     EXPECT_FALSE(client.Connected());
     // the proxy's refusal, not the 5 s time-out, ended the wait
     EXPECT_TRUE(client.ErrorSeen);
-    EXPECT_TRUE(log.contains("!!Error: "));
+    EXPECT_TRUE(log.contains("!!Error: 10013")); // access denied
     EXPECT_EQ(server.connections(), 0);
 }
 
