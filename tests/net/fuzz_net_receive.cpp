@@ -2,6 +2,8 @@
 // arbitrary chunks, go into a trading client or a quote client as if the
 // socket had read them.
 //
+// Trading replies under tokens 1 to 4 find a waiting slot.
+//
 // Input: byte 0 selects the client (bit 0: compression on, bit 1: quote
 // client instead of trading client); then chunks, each a length byte
 // followed by up to that many bytes.
@@ -66,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     } else {
         zeb::TIPClientTrading client;
         client.Compress = compress;
+        // A few requests "waiting" under tokens 1 to 4, so that replies are
+        // stored as well as pushes dispatched.
+        for (int i = 0; i < 4; ++i) {
+            client.Slot(i).InUse = true;
+            client.Slot(i).Token = static_cast<uint32_t>(i + 1);
+        }
         client.OnPushData = [](zeb::TIPClientTrading*, uint16_t Code, int Len, const uint8_t* D) {
             g_sink = g_sink + Code;
             touch(D, Len);
