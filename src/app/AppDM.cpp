@@ -20,8 +20,9 @@ constexpr double kDayEnd = 6.0 / 24; // 06:00
 TAppDM::TAppDM()
     : Distribution(std::make_unique<TSoftDistribution>())
     , Config(std::make_unique<TClientConfig>())
+    , Resources(std::make_unique<TSYSResources>())
+    , Session(std::make_unique<TAppSession>(Config.get(), Distribution.get(), Resources.get()))
 {
-    // Resources and the account state are created here, after Config.
     Distribution->LoadDistribution(PathJoin({ GetExeDir(), kDistributionFile }));
     ApplyLauncherUpdate();
     LoadSettings();
@@ -34,8 +35,47 @@ TAppDM::~TAppDM()
     // service (closing the trading connection), the configuration, the
     // customer, the system parameters, both companies, the products, the
     // company parameters, both bill lists, the text resources, the messages.
+    if (ReportDesign && Resources)
+        Resources->SaveResources();
+    Session.reset(); // the quote store first, then the trading service
     Distribution.reset();
     Config.reset();
+    Resources.reset();
+}
+
+bool TAppDM::Login(const std::string& UserId, const std::string& Password, std::string& ErrText,
+    int& ServerIndex, int& NetLine, int AccountType)
+{
+    return Session->Login(UserId, Password, ErrText, ServerIndex, NetLine, AccountType);
+}
+
+bool TAppDM::LoadAccount(std::string& ErrText, const std::function<void(int Step)>& OnProgress,
+    const std::function<void()>& OnDone, const std::function<void(int Steps)>& OnStart)
+{
+    const bool ok = Session->LoadAccount(ErrText, OnProgress, OnDone, OnStart);
+    PendBillUseMrg = Session->PendBillUseMrg;
+    BatchCloseAll = Session->BatchCloseAll;
+    return ok;
+}
+
+bool TAppDM::PrepareRegistration(std::string& ErrText)
+{
+    return Session->PrepareRegistration(ErrText);
+}
+
+void TAppDM::ConnectQuotes(bool Value)
+{
+    Session->ConnectQuotes(Value);
+}
+
+void TAppDM::RegisterQuoteListeners()
+{
+    Session->RegisterQuoteListeners();
+}
+
+void TAppDM::RefreshAccount()
+{
+    Session->RefreshAccount();
 }
 
 void TAppDM::ApplyLauncherUpdate()
@@ -70,8 +110,12 @@ void TAppDM::LoadSettings()
         Config->TickCenter_Host = Distribution->DataHost;
         Config->TickCenter_Port = Distribution->DataPort;
     }
-    // The text resources' file name is the program's folder joined with
-    // Config->SYSResourceFile; it is loaded here when it exists.
+    // The login dialog later switches to the language file it shows.
+    Resources->FileName = PathJoin({ GetExeDir(), Config->SYSResourceFile });
+    if (FileExists(Resources->FileName))
+        Resources->LoadResources();
+    else
+        Resources->AddBuiltins();
     std::string cntConfig = TClientConfig::CntConfigFileName();
     if (FileExists(cntConfig))
         ReportDesign = IniReadBool(cntConfig, "Client", "Debug", false);

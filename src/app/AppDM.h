@@ -11,8 +11,13 @@
 // The program-wide switches DebugMode, ReportDesign and CachedLine live in
 // Public/ClientConfig.h so the lower layers can read them.
 
+#include "app/AppLogin.h"
+
 #include "Public/ClientConfig.h"
+#include "model/SYSResources.h"
 #include "model/SoftDistribution.h"
+
+#include <functional>
 
 #include <cstdint>
 #include <memory>
@@ -33,10 +38,12 @@ public:
     // Owned, created in this order.
     std::unique_ptr<TSoftDistribution> Distribution;
     std::unique_ptr<TClientConfig> Config;
-    // Resources (TSYSResources), then the account state: Customer, SysParams,
-    // RootCompany, Company, CompParams, Products, Positions, PendingOrders,
-    // TradeLogs, History, Mails, TickContainer and Trading (timeout 25000 ms)
-    // join here, in this order.
+    std::unique_ptr<TSYSResources> Resources;
+    // The account state, created in this order inside the session: Customer,
+    // SysParams, RootCompany, Company, CompParams, Products, Positions,
+    // PendingOrders, TradeLogs, History, Mails, TickContainer and Trading
+    // (time-out 25000 ms), linked as the session describes.
+    std::unique_ptr<TAppSession> Session;
 
     // Read from the system parameters after login.
     int32_t PendBillUseMrg = 0;
@@ -52,6 +59,17 @@ public:
     // Config.Load; without DebugMode the servers come from the descriptor;
     // ReportDesign from "CntConfig.ini" [Client] Debug when that file exists.
     void LoadSettings();
+
+    // The login and account procedures (see app/AppLogin.h).
+    bool Login(const std::string& UserId, const std::string& Password, std::string& ErrText, int& ServerIndex,
+        int& NetLine, int AccountType);
+    // Also copies PendBillUseMrg and BatchCloseAll from the session.
+    bool LoadAccount(std::string& ErrText, const std::function<void(int Step)>& OnProgress = {},
+        const std::function<void()>& OnDone = {}, const std::function<void(int Steps)>& OnStart = {});
+    bool PrepareRegistration(std::string& ErrText);
+    void ConnectQuotes(bool Value);
+    void RegisterQuoteListeners();
+    void RefreshAccount();
 
     // The end of a trading day as a time of day: 06:00.
     static double DayEndTime();
