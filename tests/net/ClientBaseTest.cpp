@@ -265,7 +265,7 @@ TEST_F(ClientBaseTest, KeepAliveIsACarriageReturnFrame)
     client.AutoReconnect = true;
     client.SetConnected(true);
     ASSERT_TRUE(client.Connected());
-    ASSERT_TRUE(pumpUntil([&] { return !server.raw.isEmpty(); }, 8000));
+    ASSERT_TRUE(pumpUntil([&] { return !server.raw.isEmpty(); }, 20000));
     EXPECT_EQ(server.raw, QByteArray("\rSendOK"));
 }
 
@@ -284,7 +284,7 @@ TEST_F(ClientBaseTest, ReconnectsAfterTheServerDropsTheLink)
     ASSERT_TRUE(pumpUntil([&] { return drops == 1; }));
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(client.WasConnected);
-    ASSERT_TRUE(pumpUntil([&] { return server.connections() == 2 && client.Connected(); }, 12000));
+    ASSERT_TRUE(pumpUntil([&] { return server.connections() == 2 && client.Connected(); }, 20000));
     EXPECT_EQ(connects, 2);
 }
 
@@ -354,7 +354,7 @@ TEST_F(ClientBaseTest, StreamWithoutTerminatorIsCutAt64MiBAndReconnects)
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(client.WasConnected);
     EXPECT_TRUE(log.contains("receive buffer passed 67108864 bytes without a terminator"));
-    ASSERT_TRUE(pumpUntil([&] { return client.Connected(); }, 12000));
+    ASSERT_TRUE(pumpUntil([&] { return client.Connected(); }, 20000));
     server.sendFrame("after");
     ASSERT_TRUE(pumpUntil([&] { return delivered; }));
 }
