@@ -20,7 +20,7 @@ bool TCustBills::IndexOfBill(std::string_view BillId, int& Index)
 {
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
-        if (SameText(Items(i)->BillId, BillId)) {
+        if (SameKey(Items(i)->BillId, BillId)) {
             Index = i;
             return true;
         }
@@ -33,7 +33,7 @@ void TCustBills::RemoveBill(std::string_view BillId)
 {
     std::lock_guard lock(Mutex());
     for (int i = Count() - 1; i >= 0; --i) {
-        if (SameText(Items(i)->BillId, BillId)) {
+        if (SameKey(Items(i)->BillId, BillId)) {
             Delete(i);
             return;
         }
@@ -96,7 +96,7 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
         bool any = false;
         for (int i = 0; i < Count(); ++i) {
             TCustBillItem* bill = Items(i);
-            if (SameText(bill->Symbol, symbol)) {
+            if (SameKey(bill->Symbol, symbol)) {
                 recalc(*bill, *product);
                 any = true;
             }
@@ -105,7 +105,7 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     } else {
         for (int i = 0; i < Count(); ++i) {
             TCustBillItem* bill = Items(i);
-            if (SameText(bill->Symbol, symbol))
+            if (SameKey(bill->Symbol, symbol))
                 bill->ClosePrice = product->BidOrAsk(bill->itype == kSell);
         }
     }
@@ -133,7 +133,7 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
         std::lock_guard lock(m_positions->Mutex());
         for (int i = 0; i < m_positions->Count(); ++i) {
             const TCustBillItem* b = m_positions->Items(i);
-            if (!SameText(b->CustId, CustId))
+            if (!SameKey(b->CustId, CustId))
                 continue;
             ++count;
             mtmpl += b->MTMpl;
@@ -148,7 +148,7 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
         std::lock_guard lock(m_pending->Mutex());
         for (int i = 0; i < m_pending->Count(); ++i) {
             const TCustBillItem* b = m_pending->Items(i);
-            if (!SameText(b->CustId, CustId))
+            if (!SameKey(b->CustId, CustId))
                 continue;
             ++count;
             margin += b->usedMrg;

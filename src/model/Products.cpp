@@ -16,7 +16,7 @@ bool TCompParams::FindCompParam(std::string_view CompId, std::string_view Symbol
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
         TCompParamItem* p = Items(i);
-        if (SameText(p->Symbol, Symbol) && SameText(p->CompId, CompId)) {
+        if (SameKey(p->Symbol, Symbol) && SameKey(p->CompId, CompId)) {
             Item = p;
             return true;
         }
@@ -89,7 +89,7 @@ TProductItem* TProducts::ProductOf(std::string_view Symbol)
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
         TProductItem* p = Items(i);
-        if (SameText(p->Symbol, Symbol))
+        if (SameKey(p->Symbol, Symbol))
             return p;
     }
     return nullptr;
@@ -117,7 +117,7 @@ double TProducts::GetSymbolUSDPrice(std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < Count(); ++i) {
         const TProductItem* p = Items(i);
-        if (!SameText(p->Symbol, Symbol))
+        if (!SameKey(p->Symbol, Symbol))
             continue;
         if (p->itype == 1) {
             result = p->Bid;
@@ -136,7 +136,7 @@ double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < Count(); ++i) {
         const TProductItem* p = Items(i);
-        if (!SameText(p->Symbol, Symbol))
+        if (!SameKey(p->Symbol, Symbol))
             continue;
         if (p->itype != 1) {
             WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", p->Symbol.c_str(), p->itype);
@@ -153,7 +153,7 @@ void TProducts::UpdateTick(const TTickRec& Tick)
     const std::string_view symbol = Tick.SymbolView();
     TProductItem* p = nullptr;
     for (int i = 0; i < Count() && !p; ++i)
-        if (SameText(Items(i)->Symbol, symbol))
+        if (SameKey(Items(i)->Symbol, symbol))
             p = Items(i);
     if (!p)
         return;

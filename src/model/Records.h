@@ -7,6 +7,7 @@
 // Text fields hold the raw GBK bytes as they came.
 
 #include "Public/Collection.h"
+#include "model/Keys.h"
 
 #include <cstdint>
 #include <string>
@@ -45,22 +46,29 @@ public:
 class TProductItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TProductItem)
 public:
+    // Hot fields first (see TCustBillItem); the wire order is the table's.
+    std::string Symbol;
+    int32_t itype = 0;
+    int32_t Digit = 0;
+    double dUnit = 0;
+    double Bid = 0;
     double Ask = 0;
+    double Rate = 0;
+    double MRate = 0;
+    std::string RefSymbol;
+    std::string CurrRefSymbol;
+    // The rest, by name.
     int32_t bCanClose = 0;
     int32_t bCanOpen = 0;
-    double Bid = 0;
     int32_t CanTrade = 0;
     double Comm = 0;
     double COMMCLOSE = 0;
     std::string Currency;
     int32_t CurrImgIdx = 0;
-    std::string CurrRefSymbol;
     int32_t DAmount = 0;
     std::string DesCurency;
     int32_t DesImgIdx = 0;
-    int32_t Digit = 0;
     std::string DSymbol;
-    double dUnit = 0;
     int32_t FCOMMCAL = 0;
     double FMarginInit = 0;
     int32_t FMrgCal = 0;
@@ -68,15 +76,11 @@ public:
     double FPipValue = 0;
     int32_t FProfitCal = 0;
     int32_t HangPips = 0;
-    int32_t itype = 0;
     int32_t LimitPips = 0;
-    double MRate = 0;
     int32_t Pips = 0;
     double PrmBuy = 0;
     int32_t PRMCAL = 0;
     double PrmSell = 0;
-    double Rate = 0;
-    std::string RefSymbol;
     int32_t reserved_1 = 0;
     int32_t reserved_2 = 0;
     std::string reserved_3;
@@ -87,7 +91,6 @@ public:
     std::string sName;
     int32_t State = 0;
     int32_t StopPips = 0;
-    std::string Symbol;
 
     // Bid when UseBid, else Ask. A bill closes at BidOrAsk(itype == kBuy) and
     // opens at BidOrAsk(itype == kSell).
@@ -252,30 +255,36 @@ public:
 class TCustBillItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TCustBillItem)
 public:
+    // Declared hot fields first: the quote path and the account computation
+    // read these for every bill on every quote, so they share cache lines. The
+    // wire order comes from the property table, not from this order.
+    std::string Symbol;
+    std::string CustId;
+    int32_t itype = 0;
+    int32_t Amount = 0;
+    int32_t CloseAmount = 0;
+    int32_t Qty = 0;
+    int32_t CloseQty = 0;
+    double OpenPrice = 0;
+    double ClosePrice = 0;
+    double dUnit = 0;
+    int32_t pips = 0;
+    double MTMpl = 0;
+    double Prms = 0;
+    double Comm = 0;
+    double usedMrg = 0;
+    // The rest, by name.
     std::string AlertAlias;
     std::string AlertEmail;
-    int32_t Amount = 0;
     std::string BillId;
     std::string Checksum;
-    int32_t CloseAmount = 0;
-    double ClosePrice = 0;
-    int32_t CloseQty = 0;
-    double Comm = 0;
     std::string CompId;
-    std::string CustId;
     std::string CustName;
     double dtOpen = 0;
-    double dUnit = 0;
     int32_t FId = 0;
-    int32_t itype = 0;
     int32_t Leverage = 0;
     double Limit = 0;
-    double MTMpl = 0;
-    double OpenPrice = 0;
-    int32_t pips = 0;
     double Price = 0;
-    double Prms = 0;
-    int32_t Qty = 0;
     std::string RefBillId;
     double ReOpenDt = 0;
     int32_t reserved_1 = 0;
@@ -288,9 +297,7 @@ public:
     double Stop = 0;
     int32_t StopMPips = 0;
     std::string stype;
-    std::string Symbol;
     int32_t UnitSize = 0;
-    double usedMrg = 0;
     double validDt = 0;
 };
 

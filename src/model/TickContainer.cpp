@@ -3,6 +3,7 @@
 #include "Public/Codec.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
+#include "model/Keys.h"
 
 #include <algorithm>
 
@@ -109,7 +110,7 @@ bool TTickContainer::FindSymbol(std::string_view Symbol, TSymbolTicks*& Item)
 {
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
-        if (SameText(Items(i)->Symbol, Symbol)) {
+        if (SameKey(Items(i)->Symbol, Symbol)) {
             Item = Items(i);
             return true;
         }
@@ -212,7 +213,7 @@ void TTickContainer::ApplyTick(TTickRec Tick)
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count() && m_active; ++i) {
         TSymbolTicks* item = Items(i);
-        if (!SameText(item->Symbol, symbol))
+        if (!SameKey(item->Symbol, symbol))
             continue;
         item->AddTick(Tick);
         DoUpdateTick(Tick, item->DSymbol);

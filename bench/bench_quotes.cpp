@@ -1,0 +1,146 @@
+// The quote pipeline as the terminal runs it: 401 frames of 10 records for
+// 30 symbols go through the quote store, the products, 200 open positions,
+// 100 pending orders and the main window's observer, which recomputes the
+// account when a bill changed.
+//
+// Baseline measured in the same run (BM_Floor): decode the same frames and
+// store each record's bid in the matching product (found by the product list's
+// own lookup), nothing more. Both report
+// ns_per_record; the goal is the pipeline within 5x of the floor.
+#include "model/CustBills.h"
+#include "model/TickContainer.h"
+
+#include "Public/Utils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace zeb;
+
+namespace {
+
+constexpr int kSymbols = 30;
+constexpr int kRecordsPerFrame = 10;
+constexpr int kFrames = 300; // frames replayed per iteration, cycling the symbols
+constexpr int kPositions = 200;
+constexpr int kPending = 100;
+
+std::string symbolOf(int I)
+{
+    static const char* const symbols[kSymbols] = { "EURUSD", "USDJPY", "GBPUSD", "USDCHF", "AUDUSD", "EURJPY",
+        "XAUUSD", "XAGUSD", "USDCAD", "NZDUSD", "EURGBP", "EURCHF", "GBPJPY", "AUDJPY", "CHFJPY", "EURAUD",
+        "GBPCHF", "AUDNZD", "CADJPY", "NZDJPY", "USDCNY", "USDX", "USDHKD", "USDSGD", "EURCAD", "GBPAUD",
+        "AUDCAD", "XPTUSD", "XPDUSD", "HKG33" };
+    return symbols[I % kSymbols];
+}
+
+// Products of all four quote types; every third is a cross referring to the
+// first two.
+struct Market {
+    TProducts Products;
+    TSYSParams Params;
+    TCustBills Positions { TCustBills::kPositions };
+    TCustBills Pending { TCustBills::kPendingOrders };
+    TCustomerItem Account;
+    TTickContainer Store;
+    TTickUpdateObserver Window;
+    std::vector<std::vector<uint8_t>> Frames;
+
+    Market()
+    {
+        for (int i = 0; i < kSymbols; ++i) {
+            TProductItem* p = Products.Add();
+            p->Symbol = symbolOf(i);
+            p->DSymbol = p->Symbol;
+            p->itype = i < 2 ? i + 1 : (i % 3 == 0 ? 3 : 1 + i % 4);
+            p->Digit = 4;
+            p->dUnit = 0.0001;
+            p->DAmount = 100000;
+            p->RefSymbol = symbolOf(1);
+            p->CurrRefSymbol = symbolOf(0);
+            p->Bid = 1.1;
+            p->Ask = 1.1002;
+            Store.AddSymbol(p->Symbol, p->DSymbol, p->dUnit, 2);
+        }
+        Positions.SetLists(&Products, &Params);
+        Pending.SetLists(&Products, &Params);
+        for (int i = 0; i < kPositions + kPending; ++i) {
+            TCustBills& list = i < kPositions ? Positions : Pending;
+            TCustBillItem* b = list.Add();
+            b->BillId = "DM" + std::to_string(100000 + i);
+            b->CustId = "80001001";
+            b->Symbol = symbolOf(i % kSymbols);
+            b->itype = i % 2;
+            b->Amount = 100000;
+            b->OpenPrice = 1.1;
+            b->dUnit = 0.0001;
+            b->usedMrg = 1100;
+            b->State = i < kPositions ? kBillOpen : kBillPending;
+        }
+        Account.CustId = "80001001";
+        Account.Balance = 100000;
+        Account.SetBills(&Positions, &Pending);
+        Window.OnUpdateTick = [this](TTickUpdateObserver*, const TTickRec&) { Account.RecalcIfChanged(); };
+        Store.AddListener(&Products);
+        Store.AddListener(&Positions);
+        Store.AddListener(&Pending);
+        Store.AddListener(&Window);
+        Store.SetActive(true);
+
+        int n = 0;
+        for (int f = 0; f < kFrames; ++f) {
+            std::vector<uint8_t> frame(kRecordsPerFrame * TTickRec::kSize);
+            for (int r = 0; r < kRecordsPerFrame; ++r, ++n) {
+                TTickRec t;
+                t.SetSymbol(symbolOf(n % kSymbols));
+                t.Bid = 1.1 + (n % 17) * 0.0001;
+                t.Ask = t.Bid + 0.0002;
+                t.High = t.Ask;
+                t.Low = t.Bid;
+                t.Direction = 1;
+                t.Encode(frame.data() + r * TTickRec::kSize);
+            }
+            Frames.push_back(std::move(frame));
+        }
+    }
+};
+
+void BM_Pipeline(benchmark::State& State)
+{
+    Market m;
+    for (auto _ : State) {
+        for (const auto& f : m.Frames)
+            m.Store.OnIPClientRecvDataX(f.size(), f.data(), 401);
+        benchmark::DoNotOptimize(m.Account.Equity);
+    }
+    const double records = double(kFrames) * kRecordsPerFrame;
+    State.counters["ns_per_record"] = benchmark::Counter(
+        records * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Pipeline);
+
+void BM_Floor(benchmark::State& State)
+{
+    Market m;
+    for (auto _ : State) {
+        for (const auto& f : m.Frames) {
+            for (std::size_t off = 0; off < f.size(); off += TTickRec::kSize) {
+                const TTickRec t = TTickRec::Decode(f.data() + off);
+                if (TProductItem* p = m.Products.ProductOf(t.SymbolView()))
+                    p->Bid = t.Bid;
+            }
+        }
+        benchmark::DoNotOptimize(m.Products[0]->Bid);
+    }
+    const double records = double(kFrames) * kRecordsPerFrame;
+    State.counters["ns_per_record"] = benchmark::Counter(
+        records * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Floor);
+
+} // namespace
+
+BENCHMARK_MAIN();
