@@ -18,7 +18,7 @@ namespace {
 constexpr double kStartHigh = -1000000.0;
 constexpr double kStartLow = 1000000.0;
 constexpr double kDegree = std::numbers::pi / 180.0;
-const char* const kUndefined = "未定义!";
+const char* const kUndefined = "未定义!"; // UTF-8 here, GBK in the error text
 const char* const kInvalidOp = "Invalid floating point operation";
 
 // Periods are truncated toward zero; the clamp only keeps absurd values from
@@ -45,7 +45,7 @@ bool fault(TGS& Gs, double V)
 
 bool undefinedArg(TGS& gs, TFormulaCall& c, size_t K, const char* Suffix = kUndefined)
 {
-    gs.SetErrorText(c.Args[K].Text + Suffix);
+    gs.SetErrorText(c.Args[K].Text + formula::GbkText(Suffix));
     return false;
 }
 
@@ -294,11 +294,16 @@ bool fMa(TGS& gs, TFormulaCall& c)
     if (n <= 0 && p.bars > 0)
         return gs.RaiseFault(kInvalidOp);
     double sum = 0;
-    for (int i = 0; i < p.bars; ++i) {
+    const int head = static_cast<int>(std::min<int64_t>(n, p.bars));
+    for (int i = 0; i < head; ++i) {
         sum += x[i];
-        if (i >= n)
-            sum -= x[i - n];
-        ZEB_PUT(i, sum / static_cast<double>(i + 1 < n ? i + 1 : n));
+        ZEB_PUT(i, sum / (i + 1));
+    }
+    const double dn = static_cast<double>(n);
+    for (int i = head; i < p.bars; ++i) {
+        sum += x[i];
+        sum -= x[i - n];
+        ZEB_PUT(i, sum / dn);
     }
     return true;
 }
@@ -830,7 +835,7 @@ bool fExist(TGS& gs, TFormulaCall& c)
         return false;
     const int64_t n = period(N);
     if (n < 1) {
-        gs.SetErrorText("EXIST(X,N) N不能小于1!");
+        gs.SetErrorText(formula::GbkText("EXIST(X,N) N不能小于1!"));
         return false;
     }
     bindRun(gs, c, r);
@@ -906,7 +911,7 @@ bool fRefdate(TGS& gs, TFormulaCall& c)
 {
     Tbian* date = gs.SeriesByName("date");
     if (!date) {
-        gs.SetErrorText("没有Date原始数据,不能使用:REFDATE!");
+        gs.SetErrorText(formula::GbkText("没有Date原始数据,不能使用:REFDATE!"));
         return false;
     }
     Tbian* X = gs.SeriesOf(c.Args[0]);
@@ -1003,7 +1008,7 @@ bool fDraw(TGS& gs, TFormulaCall& c)
 
 bool fUnsupported(TGS& gs, TFormulaCall& c)
 {
-    gs.SetErrorText("尚不支持: " + c.Func + "函数 !");
+    gs.SetErrorText(formula::GbkText("尚不支持: ") + c.Func + formula::GbkText("函数 !"));
     return false;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // How the formula layer tells the user something. The terminal shows each text
-// in a message box; the tests and zeb-cli collect them. Texts are UTF-8 apart
-// from pieces copied out of a formula (names, compiled lines), which keep the
-// formula's own bytes.
+// in a message box; the tests and zeb-cli collect them. Texts are GBK, as the
+// formulas themselves.
 
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "formula/FormulaText.h"
 
+#include "Public/Codec.h"
+
 #include <charconv>
 
 namespace zeb::formula {
@@ -199,5 +201,7 @@ bool ParseNumber(std::string_view Text, double& Value)
     Value = v;
     return true;
 }
+
+std::string GbkText(std::string_view Utf8) { return Utf8ToGbk(Utf8); }
 
 } // namespace zeb::formula

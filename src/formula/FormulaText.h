@@ -44,4 +44,8 @@ size_t AttributeStart(std::string_view Text);
 // with the decimal point ".".
 bool ParseNumber(std::string_view Text, double& Value);
 
+// The interpreter's own texts are written here in UTF-8 and handed out in GBK,
+// like every other text of the terminal (error texts, messages, files).
+std::string GbkText(std::string_view Utf8);
+
 } // namespace zeb::formula

@@ -12,7 +12,7 @@ bool TFunclist::Add(std::string_view Name, TFormulaFunc Func)
         return false;
     std::string lower = formula::LowerText(Name);
     if (m_index.count(lower)) {
-        std::string text = "函数表已存在:" + lower;
+        std::string text = formula::GbkText("函数表已存在:") + lower;
         if (m_messages)
             m_messages->ShowMessage(text);
         else

@@ -19,7 +19,11 @@ namespace {
 
 std::atomic<uint64_t> g_generation {1};
 
-const char* const kOverflow = "数据长度大于 15000 溢出!";
+const std::string& overflowText()
+{
+    static const std::string text = GbkText("数据长度大于 15000 溢出!");
+    return text;
+}
 const char* const kDefaultColors[6] = {"colorwhite", "coloryellow", "colormagenta", "colorgreen", "colorgray", "colorblue"};
 
 struct TNamedColor {
@@ -144,7 +148,7 @@ Tbian* TGS::SetSeries(std::string_view Name, const double* Values, int Count)
     Tbian* s = FindSeries(lower);
     if (!s) {
         if (Count >= TbianMaxInput) {
-            m_errorText = kOverflow;
+            m_errorText = overflowText();
             return nullptr;
         }
         auto owned = std::make_unique<Tbian>(lower);
@@ -157,7 +161,7 @@ Tbian* TGS::SetSeries(std::string_view Name, const double* Values, int Count)
         return s;
     }
     if (Count >= TbianMaxInput || s->count + Count > TbianMaxInput) {
-        m_errorText = kOverflow;
+        m_errorText = overflowText();
         return s;
     }
     double* d = s->slots(s->count + Count);
@@ -178,7 +182,7 @@ Tbian* TGS::SetValue(std::string_view Name, double Value, bool Append)
         bumpFormulaGeneration();
     }
     if (s->count >= TbianMaxInput) {
-        m_errorText = kOverflow;
+        m_errorText = overflowText();
         return s;
     }
     if (Append || s->count <= 0) {
@@ -628,7 +632,8 @@ std::string TGS::defaultColorFor(std::string_view Attributes)
 
 std::string TGS::runErrorText(size_t I) const
 {
-    return SymbolName + ":" + m_fileName + "\r\n第" + std::to_string(I + 1) + "行发现错误:" + m_program[I];
+    return SymbolName + ":" + m_fileName + "\r\n" + GbkText("第") + std::to_string(I + 1) + GbkText("行发现错误:") +
+        m_program[I];
 }
 
 int TGS::Run()
@@ -994,7 +999,7 @@ bool TGS::DumpTable(const std::string& Path)
         all.push_back(s);
     char buf[64];
     std::string header;
-    std::snprintf(buf, sizeof buf, "%-6s|", "\xD0\xF2\xBA\xC5"); // 序号 in GBK
+    std::snprintf(buf, sizeof buf, "%-6s|", GbkText("序号").c_str());
     header += buf;
     for (const Tbian* s : all) {
         std::string cell(s->name);

@@ -19,7 +19,6 @@ using namespace formula;
 
 namespace {
 
-const char* const kEmptyText = "程序长度不能为空!";
 
 std::string normalise(std::string_view Line)
 {
@@ -109,9 +108,9 @@ private:
     }
     bool fail(const char* Fmt, const std::string& Text = {})
     {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, Fmt, m_line + 1);
-        Error = buf + Text;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, GbkText(Fmt).c_str(), m_line + 1);
+        Error = buf + GbkText(Text);
         return false;
     }
 
@@ -295,7 +294,8 @@ bool TGS::TCompiler::statement(std::string S, int Line)
         if (!name.empty()) {
             const TFunclist::TEntry* e = m_gs.m_funcs.Find(name);
             if (!e || !e->Func) {
-                fail("第%d行 函数:", name + " 尚不支持!");
+                fail("第%d行 函数:");
+                Error += name + GbkText(" 尚不支持!");
                 m_gs.showMessage(Error);
                 return false;
             }
@@ -348,7 +348,7 @@ bool TGS::Compile(std::string_view Text)
     m_fileName.clear();
     m_errorText.clear();
     if (Text.empty()) {
-        m_errorText = kEmptyText;
+        m_errorText = GbkText("程序长度不能为空!");
         showMessage(m_errorText);
         return false;
     }
@@ -385,7 +385,7 @@ bool TGS::CompileFile(const std::string& Path)
     if (::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         f.open(Path, std::ios::binary);
     if (!f.is_open()) {
-        showMessage("公式文件: " + Path + " 不存在!");
+        showMessage(GbkText("公式文件: ") + Path + GbkText(" 不存在!"));
         return false;
     }
     std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

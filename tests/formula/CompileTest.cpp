@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 using namespace zeb;
+using zeb::test::G;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -132,9 +133,9 @@ TEST_P(FormulaCompileErrors, FailWithText)
     TGS gs(nullptr, &messages);
     ASSERT_TRUE(gs.Compile("OLD:=C"));
     EXPECT_FALSE(gs.Compile(GetParam().Source));
-    EXPECT_EQ(gs.ErrorText(), GetParam().Error);
+    EXPECT_EQ(gs.ErrorText(), G(GetParam().Error));
     if (GetParam().MessageBox)
-        EXPECT_THAT(messages.Texts, ElementsAre(GetParam().Error));
+        EXPECT_THAT(messages.Texts, ElementsAre(G(GetParam().Error)));
     else
         EXPECT_TRUE(messages.Texts.empty());
     EXPECT_THAT(gs.Program(), ElementsAre("OLD:=C")); // the previous program stays
@@ -156,7 +157,7 @@ TEST(FormulaCompile, UnsupportedFunctionsCompileAndFailWhenRun)
     gs.SetSeries("close", c, 3);
     ASSERT_TRUE(gs.Compile("X:=C;Y:=WINNER(C)"));
     EXPECT_EQ(gs.LastRunResult(), 1);
-    EXPECT_EQ(gs.ErrorText(), "尚不支持: winner函数 !");
+    EXPECT_EQ(gs.ErrorText(), G("尚不支持: winner函数 !"));
     EXPECT_TRUE(messages.Texts.empty());
 }
 
@@ -174,7 +175,7 @@ TEST(FormulaCompile, CompileFile)
     TGS gs(nullptr, &messages);
     const std::string missing = std::string(ZEB_BINARY_DIR) + "/no-such-formula.WFC";
     EXPECT_FALSE(gs.CompileFile(missing));
-    EXPECT_THAT(messages.Texts, ElementsAre("公式文件: " + missing + " 不存在!"));
+    EXPECT_THAT(messages.Texts, ElementsAre(G("公式文件: ") + missing + G(" 不存在!")));
 
     const std::string path = std::string(ZEB_BINARY_DIR) + "/formula-test.WFC";
     {
@@ -216,6 +217,35 @@ TEST(FormulaText, CaseChangesSkipGbkCharacters)
     // "\x81\x61" is one GBK character whose second byte is the letter a.
     EXPECT_EQ(formula::UpperText("ab\x81\x61z"), "AB\x81\x61Z");
     EXPECT_EQ(formula::LowerText("AB\x81\x41Z"), "ab\x81\x41z");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FormulaNameTable, HoldsTheLanguagesNames)
+{
+    TCollectedMessages messages;
+    TGS gs(nullptr, &messages);
+    TFunclist& table = gs.FunctionTable();
+    ASSERT_EQ(table.Count(), 113);
+    int functions = 0;
+    for (const auto& e : table.Entries())
+        functions += e.Func != nullptr;
+    EXPECT_EQ(functions, 80);
+    EXPECT_EQ(table.Entries().front().Name, "drawk");
+    EXPECT_EQ(table.Entries()[3].Name, "indexa");
+    EXPECT_EQ(table.Entries().back().Name, "trough");
+    ASSERT_NE(table.Find("Ma"), nullptr);
+    EXPECT_EQ(table.Find("CLOSE")->Func, nullptr);
+    EXPECT_EQ(table.Find(""), nullptr);
+
+    EXPECT_FALSE(table.Add("MA", nullptr));
+    EXPECT_THAT(messages.Texts, ElementsAre(G("函数表已存在:ma")));
+    for (int i = 0; table.Count() < TFunclist::MaxNames; ++i)
+        EXPECT_TRUE(table.Add("extra" + std::to_string(i), nullptr));
+    EXPECT_FALSE(table.Add("onemore", nullptr));
+    EXPECT_EQ(table.Count(), 396);
 }
 
 } // namespace

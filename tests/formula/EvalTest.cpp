@@ -12,11 +12,12 @@
 using namespace zeb;
 using ::testing::ElementsAre;
 using zeb::test::expectNear;
+using zeb::test::G;
 using zeb::test::seriesValues;
 
 namespace {
 
-const char* const kOverflowText = "数据长度大于 15000 溢出!";
+const std::string kOverflowText = G("数据长度大于 15000 溢出!");
 
 std::string readFile(const std::string& Path)
 {
@@ -92,7 +93,7 @@ TEST(FormulaEval, ParametersAndScalars)
     ASSERT_TRUE(f.Gs.Compile("N:=INPUT(1,100,20,20);X:MA(C,N);M:=N;Y:=MA(C,M)"));
     EXPECT_NEAR(f.Gs.FindSeries("x")->at(24), 15.5, 1e-9); // mean of 6..25
     EXPECT_EQ(f.Gs.LastRunResult(), 3);                     // M holds the text "n", not a number
-    EXPECT_EQ(f.Gs.ErrorText(), "m未定义!");
+    EXPECT_EQ(f.Gs.ErrorText(), G("m未定义!"));
     EXPECT_EQ(f.Gs.Params()[0].Name, "n");
     EXPECT_EQ(f.Gs.Params()[0].Max, 100);
     EXPECT_EQ(f.Gs.Params()[0].Current, 20);
@@ -203,7 +204,7 @@ TEST(FormulaEval, BinaryOperatorFailureIsReported)
     f.Messages.Texts.clear();
     f.Gs.SymbolName = "EURUSD"; // compiling clears it
     EXPECT_EQ(f.Gs.Run(), 1);
-    EXPECT_THAT(f.Messages.Texts, ElementsAre("EURUSD:\r\n第2行发现错误:X:=-5"));
+    EXPECT_THAT(f.Messages.Texts, ElementsAre("EURUSD:\r\n" + G("第2行发现错误:X:=-5")));
     EXPECT_NE(f.Gs.FindSeries("y"), nullptr);
     for (const char* bad : {"X:=A<>B", "X:=A==B", "X:=A*-B", "X:=C+FOO"}) {
         f.Messages.Texts.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the formula tests.
 
+#include "Public/Codec.h"
 #include "formula/GS.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace zeb::test {
+
+// The interpreter's texts are GBK; the tests write them in UTF-8.
+inline std::string G(const std::string& Utf8) { return zeb::Utf8ToGbk(Utf8); }
 
 inline std::vector<double> seriesValues(zeb::TGS& Gs, const std::string& Name, int Bars = -1)
 {

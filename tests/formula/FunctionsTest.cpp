@@ -8,6 +8,7 @@
 
 using namespace zeb;
 using zeb::test::expectNear;
+using zeb::test::G;
 using zeb::test::seriesValues;
 
 namespace {
@@ -166,7 +167,7 @@ TEST_P(FormulaFunctionFailures, StopTheRun)
     f.setClose({1, 2, 3});
     ASSERT_TRUE(f.Gs.Compile(std::string("Y:=C;") + GetParam().Formula + ";Z:=C"));
     EXPECT_EQ(f.Gs.LastRunResult(), 1);
-    EXPECT_EQ(f.Gs.ErrorText(), GetParam().Error);
+    EXPECT_EQ(f.Gs.ErrorText(), G(GetParam().Error));
     EXPECT_TRUE(f.Messages.Texts.empty());
     EXPECT_NE(f.Gs.FindSeries("y"), nullptr);
     EXPECT_EQ(f.Gs.FindSeries("z"), nullptr);
@@ -205,7 +206,7 @@ TEST_P(FormulaArithmeticFaults, AbortTheRun)
     ASSERT_LT(failed, static_cast<int>(f.Gs.Program().size()));
     expectNear(seriesValues(f.Gs, "y"), {2, 4, 6});
     ASSERT_EQ(f.Messages.Texts.size(), 1u);
-    EXPECT_EQ(f.Messages.Texts[0], "XAU:\r\n第" + std::to_string(failed + 1) + "行发现错误:" +
+    EXPECT_EQ(f.Messages.Texts[0], "XAU:\r\n" + G("第") + std::to_string(failed + 1) + G("行发现错误:") +
                                        f.Gs.Program()[static_cast<size_t>(failed)] + "\r\n" + GetParam().Reason);
     EXPECT_EQ(f.Gs.ErrorText(), f.Messages.Texts[0]);
 }

@@ -1,0 +1,221 @@
+// zeb-cli formula: compiles a formula file and prints its compiled program, or
+// runs it over bars read from a CSV file and prints the output list and the
+// named series it computed.
+//
+//   zeb-cli formula compile FILE
+//   zeb-cli formula run FILE --bars CSV
+//
+// The CSV's header names any of date, time, open, high, low, close, vol,
+// amount (close is required; other columns are ignored). The columns present
+// become input series in that order, so the first of them sets the bar count.
+
+#include "CliCommand.h"
+
+#include "Public/Codec.h"
+#include "formula/GS.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace zeb;
+
+const char* const kUsage = "formula compile FILE\n  formula run FILE --bars CSV";
+
+void printErrors(const TCollectedMessages& Messages, const TGS& Gs)
+{
+    for (const auto& t : Messages.Texts)
+        std::fprintf(stderr, "%s\n", GbkToUtf8(t).c_str());
+    if (Messages.Texts.empty() || (!Gs.ErrorText().empty() && Gs.ErrorText() != Messages.Texts.back()))
+        if (!Gs.ErrorText().empty())
+            std::fprintf(stderr, "%s\n", GbkToUtf8(Gs.ErrorText()).c_str());
+}
+
+std::string trimmed(std::string S)
+{
+    while (!S.empty() && (S.back() == '\r' || S.back() == ' ' || S.back() == '\t'))
+        S.pop_back();
+    size_t b = 0;
+    while (b < S.size() && (S[b] == ' ' || S[b] == '\t'))
+        ++b;
+    return S.substr(b);
+}
+
+std::vector<std::string> cells(const std::string& Line)
+{
+    std::vector<std::string> out;
+    std::stringstream ss(Line);
+    std::string cell;
+    while (std::getline(ss, cell, ','))
+        out.push_back(trimmed(cell));
+    if (!Line.empty() && Line.back() == ',')
+        out.emplace_back();
+    return out;
+}
+
+bool readBars(const std::string& Path, std::map<std::string, std::vector<double>>& Columns, std::string& Error)
+{
+    std::ifstream f(Path, std::ios::binary);
+    if (!f) {
+        Error = "cannot read " + Path;
+        return false;
+    }
+    std::string line;
+    if (!std::getline(f, line)) {
+        Error = Path + ": empty file";
+        return false;
+    }
+    std::vector<std::string> header = cells(trimmed(line));
+    for (auto& h : header)
+        for (auto& ch : h)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    int lineNo = 1;
+    while (std::getline(f, line)) {
+        ++lineNo;
+        line = trimmed(line);
+        if (line.empty())
+            continue;
+        std::vector<std::string> row = cells(line);
+        for (size_t k = 0; k < header.size(); ++k) {
+            double v = 0;
+            const std::string text = k < row.size() ? row[k] : std::string();
+            char* end = nullptr;
+            v = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0') {
+                Error = Path + ":" + std::to_string(lineNo) + ": not a number: '" + text + "'";
+                return false;
+            }
+            Columns[header[k]].push_back(v);
+        }
+    }
+    if (!Columns.count("close")) {
+        Error = Path + ": no close column";
+        return false;
+    }
+    return true;
+}
+
+bool isTemporary(const std::string& Name)
+{
+    std::string_view n(Name);
+    if (n.substr(0, 4) == "@tt_")
+        return true;
+    if (n.substr(0, 2) != "@_" && n.substr(0, 2) != "l_")
+        return false;
+    n.remove_prefix(2);
+    size_t us = n.find('_');
+    if (us == 0 || us == std::string_view::npos || us + 1 == n.size())
+        return false;
+    for (size_t i = 0; i < n.size(); ++i)
+        if (i != us && (n[i] < '0' || n[i] > '9'))
+            return false;
+    return true;
+}
+
+int compileCommand(const std::string& File)
+{
+    TCollectedMessages messages;
+    TGS gs(nullptr, &messages);
+    if (!gs.CompileFile(File)) {
+        printErrors(messages, gs);
+        return 1;
+    }
+    for (const auto& line : gs.Program())
+        std::printf("%s\n", GbkToUtf8(line).c_str());
+    return 0;
+}
+
+int runCommand(const std::string& File, const std::string& Csv)
+{
+    std::map<std::string, std::vector<double>> columns;
+    std::string error;
+    if (!readBars(Csv, columns, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    TCollectedMessages messages;
+    TGS gs(nullptr, &messages);
+    for (const char* name : {"date", "time", "open", "high", "low", "close", "vol", "amount"}) {
+        auto it = columns.find(name);
+        if (it == columns.end())
+            continue;
+        const auto& v = it->second;
+        if (!gs.SetSeries(name, v.data(), static_cast<int>(v.size())) || !gs.ErrorText().empty()) {
+            std::fprintf(stderr, "%s\n", GbkToUtf8(gs.ErrorText()).c_str());
+            return 1;
+        }
+    }
+    if (!gs.CompileFile(File)) {
+        printErrors(messages, gs);
+        return 1;
+    }
+    const int lines = static_cast<int>(gs.Program().size());
+    if (!gs.Program().empty() && gs.LastRunResult() != lines) {
+        if (messages.Texts.empty() && gs.ErrorText().empty())
+            std::fprintf(stderr, "run stopped at compiled line %d: %s\n", gs.LastRunResult() + 1,
+                gs.LastRunResult() >= 0 ? GbkToUtf8(gs.Program()[static_cast<size_t>(gs.LastRunResult())]).c_str() : "");
+        printErrors(messages, gs);
+        return 1;
+    }
+
+    std::string outputs;
+    for (const auto& o : gs.Outputs())
+        outputs += (outputs.empty() ? "" : " | ") + o;
+    std::printf("# outputs: %s\n", GbkToUtf8(outputs).c_str());
+
+    // Named series in order of first assignment: outputs and assignment targets.
+    std::vector<Tbian*> series;
+    std::vector<std::string> names;
+    for (const auto& raw : gs.Program()) {
+        std::string line = raw;
+        size_t sep = line.find(":=");
+        if (sep == std::string::npos)
+            sep = line.find(':');
+        if (sep == std::string::npos)
+            sep = line.find('=');
+        if (sep == std::string::npos || sep == 0)
+            continue;
+        std::string name = line.substr(0, sep);
+        for (auto& ch : name)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch + 32);
+        if (isTemporary(name) || name == "techname" || name == "techtitle" || name == "drawk")
+            continue;
+        Tbian* s = gs.FindSeries(name);
+        if (!s || std::find(series.begin(), series.end(), s) != series.end())
+            continue;
+        series.push_back(s);
+        names.push_back(name);
+    }
+    std::string header = "bar";
+    for (const auto& n : names)
+        header += "," + n;
+    std::printf("%s\n", GbkToUtf8(header).c_str());
+    for (int i = 0; i < gs.BarCount(); ++i) {
+        std::printf("%d", i);
+        for (const Tbian* s : series)
+            std::printf(",%.6f", s->at(i));
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int formulaCommand(const std::vector<std::string>& Args)
+{
+    if (Args.size() == 2 && Args[0] == "compile")
+        return compileCommand(Args[1]);
+    if (Args.size() == 4 && Args[0] == "run" && Args[2] == "--bars")
+        return runCommand(Args[1], Args[3]);
+    std::fprintf(stderr, "usage: zeb-cli %s\n", kUsage);
+    return 2;
+}
+
+const zeb::cli::TCliRegistration registration("formula", kUsage, &formulaCommand);
+
+} // namespace
