@@ -17,6 +17,15 @@ const char* const kBaseFont = "Tahoma";
 const char* const kStyleFont = "宋体";
 } // namespace
 
+QFont GridFont(const QString& Family, int PointSize, bool Bold)
+{
+    QFont f(Family);
+    f.setFamilies({ Family, "DejaVu Sans Condensed", "Nimbus Sans Narrow", "Arial Narrow" });
+    f.setPointSize(PointSize);
+    f.setBold(Bold);
+    return f;
+}
+
 // ---- model ----
 
 TQMGridModel::TQMGridModel(TQMColGrid* Grid)
@@ -123,8 +132,8 @@ TQMColGrid::TQMColGrid(std::string ClassName, QWidget* Parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setMinimumSectionSize(1);
-    QFont f(kBaseFont);
-    f.setPointSize(8);
+    setTextElideMode(Qt::ElideNone); // a long text is cut at the cell's edge
+    const QFont f = GridFont(kBaseFont, 8);
     setFont(f);
     horizontalHeader()->setFont(f);
     SetRowHeight(kInitialHeight);
@@ -373,17 +382,15 @@ void TQMColGrid::ApplyStyle()
     FlickerUpColor = QColor(0xFF, 0x00, 0x00);
     FlickerDownColor = QColor(0x00, 0x80, 0x00);
     for (auto& c : m_columns)
-        c.Font = QFont(kStyleFont, 11);
+        c.Font = GridFont(kStyleFont, 11);
     m_fontSize = 11;
-    QFont title(kStyleFont, 9);
+    const QFont title = GridFont(kStyleFont, 9);
     horizontalHeader()->setFont(title);
     QPalette hp = horizontalHeader()->palette();
     hp.setColor(QPalette::ButtonText, kWindowTextColor);
     hp.setColor(QPalette::WindowText, kWindowTextColor);
     horizontalHeader()->setPalette(hp);
-    QFont f = font();
-    f.setPointSize(11);
-    setFont(f);
+    setFont(GridFont(kStyleFont, 11));
     viewport()->update();
 }
 

@@ -32,6 +32,10 @@ inline const QColor kInactiveCaptionColor { 0xBF, 0xCD, 0xDB }; // inactive titl
 inline const QColor kWindowColor { Qt::white };
 inline const QColor kWindowTextColor { Qt::black };
 
+// A font of the grids: Family first; where the desktop lacks it, narrow
+// stand-ins for its Latin glyphs so that prices fit the columns made for it.
+QFont GridFont(const QString& Family, int PointSize, bool Bold = false);
+
 struct TQMGridColumn {
     int Width = 64;
     int MinWidth = 0;

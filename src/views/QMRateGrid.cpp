@@ -174,11 +174,8 @@ void TQMRateGrid::ApplyStyle()
     TQMColGrid::ApplyStyle();
     SetRowHeight(30);
     SetTitleHeight(18);
-    for (int i = 0; i < DataColCount(); ++i) {
-        QFont f("宋体", 12);
-        f.setBold(true);
-        Column(i).Font = f;
-    }
+    for (int i = 0; i < DataColCount(); ++i)
+        Column(i).Font = GridFont("宋体", 12, true);
     SetSelectionColor(QColor(0xFF, 0xEC, 0xEC));
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 using namespace zeb::test;
 
-class AccountGridTest : public ::testing::Test {
+class AccountGridTest : public WithApp, public ::testing::Test {
 protected:
     void SetUp() override
     {

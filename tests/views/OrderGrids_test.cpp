@@ -19,7 +19,7 @@ namespace {
 using namespace zeb::test;
 using G = TQMOrderGridS;
 
-class OrderGridTest : public ::testing::Test {
+class OrderGridTest : public WithApp, public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -17,7 +17,7 @@ using namespace zeb::test;
 
 enum { colArrow, colName, colBid, colAsk, colChart };
 
-class RateGridTest : public ::testing::Test {
+class RateGridTest : public WithApp, public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace zeb::test;
 
-class RatePanelTest : public ::testing::Test {
+class RatePanelTest : public WithApp, public ::testing::Test {
 protected:
     void SetUp() override { app(); }
     TProducts products;

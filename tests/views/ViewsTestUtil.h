@@ -26,6 +26,12 @@ inline QApplication& app()
     return *a;
 }
 
+// First base of a fixture whose members are widgets: the application exists
+// before they are built.
+struct WithApp {
+    WithApp() { app(); }
+};
+
 // Saves the widget's picture as screenshots/<Name>.png in the build folder.
 inline void screenshot(QWidget& W, const char* Name)
 {
