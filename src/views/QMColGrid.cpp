@@ -20,7 +20,7 @@ const char* const kStyleFont = "宋体";
 QFont GridFont(const QString& Family, int PointSize, bool Bold)
 {
     QFont f(Family);
-    f.setFamilies({ Family, "DejaVu Sans Condensed", "Nimbus Sans Narrow", "Arial Narrow" });
+    f.setFamilies({ Family, "Nimbus Sans Narrow", "Arial Narrow", "WenQuanYi Micro Hei" });
     f.setPointSize(PointSize);
     f.setBold(Bold);
     return f;
@@ -102,7 +102,13 @@ TQMGridDelegate::TQMGridDelegate(TQMColGrid* Grid)
 void TQMGridDelegate::paint(
     QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
 {
-    QStyledItemDelegate::paint(Painter, Option, Index);
+    if ((Option.state & QStyle::State_Selected) && m_grid->KeepCellColors(Index.row(), Index.column())) {
+        QStyleOptionViewItem opt = Option;
+        opt.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(Painter, opt, Index);
+    } else {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+    }
     Painter->save();
     m_grid->DrawCell(*Painter, Option.rect, Index.row(), Index.column());
     Painter->restore();
@@ -415,6 +421,11 @@ void TQMColGrid::GetCellColor(int Row, int Col, QColor& Background, QColor& Text
             break;
         }
     }
+}
+
+bool TQMColGrid::KeepCellColors(int, int) const
+{
+    return false;
 }
 
 QVariant TQMColGrid::CellDecoration(int, int) const

@@ -133,6 +133,8 @@ public:
     virtual void SetTitles();
     // The colours of one data cell; an invalid colour leaves the default.
     virtual void GetCellColor(int Row, int Col, QColor& Background, QColor& Text) const;
+    // True where the cell's own colours show even in the selected row.
+    virtual bool KeepCellColors(int Row, int Col) const;
     // A picture shown before the cell's text (QImage), or none.
     virtual QVariant CellDecoration(int Row, int Col) const;
     // Extra drawing over a data cell after its text.

@@ -206,6 +206,13 @@ void TQMRateGrid::GetCellColor(int Row, int Col, QColor& Background, QColor& Tex
     }
 }
 
+bool TQMRateGrid::KeepCellColors(int Row, int Col) const
+{
+    std::lock_guard lock(m_lock);
+    return (Col == kColBid || Col == kColAsk) && Row >= 0 && Row < static_cast<int>(m_rows.size())
+        && m_rows[Row].FlashCount > kFlashVisible;
+}
+
 void TQMRateGrid::DrawCell(QPainter& Painter, const QRect& Rect, int Row, int Col) const
 {
     TRateRow r;

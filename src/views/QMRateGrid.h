@@ -61,6 +61,8 @@ public:
     void ApplyStyle() override;
     void SetTitles() override;
     void GetCellColor(int Row, int Col, QColor& Background, QColor& Text) const override;
+    // A flashing price shows through the selection.
+    bool KeepCellColors(int Row, int Col) const override;
     void DrawCell(QPainter& Painter, const QRect& Rect, int Row, int Col) const override;
 
 private:

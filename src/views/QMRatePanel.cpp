@@ -243,8 +243,12 @@ void TQMRatePanel::SetProducts(TProducts* Products)
 
 void TQMRatePanel::rebuild()
 {
-    for (TQMTickControl* t : m_tiles)
-        delete t;
+    // A rebuild can run from a tile's own click handler: the old tiles go
+    // once control is back in the event loop.
+    for (TQMTickControl* t : m_tiles) {
+        t->hide();
+        t->deleteLater();
+    }
     m_tiles.clear();
     if (m_products) {
         std::lock_guard lock(m_products->Mutex());

@@ -168,8 +168,13 @@ TEST_F(RateGridTest, FlashSequence)
         EXPECT_EQ(bg(0, colAsk), s.AskBg);
         EXPECT_EQ(fg(0, colBid), s.Text);
         EXPECT_EQ(fg(0, colAsk), s.Text);
-        if (n == 3)
+        if (n == 3) {
             screenshot(grid, "rate_grid_flash_up");
+            // row 0 is the selected row: the flash shows through the selection
+            const QRect cell = grid.visualRect(grid.model()->index(0, colBid));
+            const QImage img = grid.viewport()->grab().toImage();
+            EXPECT_EQ(QColor(img.pixel(cell.left() + 3, cell.center().y())), red);
+        }
     }
     screenshot(grid, "rate_grid_after_down");
 

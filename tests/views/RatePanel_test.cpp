@@ -188,6 +188,23 @@ TEST_F(RatePanelTest, TileClicks)
     }
 }
 
+TEST_F(RatePanelTest, RebuildFromAClickHandler)
+{
+    fillProducts(products);
+    TQMRatePanel panel;
+    panel.resize(420, 800);
+    panel.SetProducts(&products);
+    int calls = 0;
+    panel.OnSymbolSelected = [&](QObject*, const std::string&) {
+        ++calls;
+        panel.SetProducts(&products);
+    };
+    QTest::mouseRelease(panel.FindTile("XAUUSD"), Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(panel.TileCount(), 6);
+    EXPECT_EQ(panel.SelectedSymbol(), "EURUSD"); // the rebuild selects the first tile
+}
+
 TEST_F(RatePanelTest, TilePainting)
 {
     fillProducts(products);
