@@ -965,7 +965,8 @@ bool TGS::LoadDataBytes(std::string_view Bytes)
         if (!readInt(n) || n < 0 || n > TbianMaxInput || !need(static_cast<size_t>(n) * 8))
             return false;
         std::vector<double> values(static_cast<size_t>(n));
-        std::memcpy(values.data(), Bytes.data() + pos, static_cast<size_t>(n) * 8);
+        if (n > 0)
+            std::memcpy(values.data(), Bytes.data() + pos, static_cast<size_t>(n) * 8);
         pos += static_cast<size_t>(n) * 8;
         series.emplace_back(std::move(name), std::move(values));
     }

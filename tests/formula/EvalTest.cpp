@@ -291,6 +291,18 @@ TEST(FormulaFiles, SaveAndLoadData)
     EXPECT_FALSE(third.LoadData(tempPath("no-such.bin")));
 }
 
+TEST(FormulaFiles, LoadDataWithAnEmptySeries)
+{
+    // Found by fuzz_formula: a series of no values.
+    std::string bytes("KLINEDATA\x03\x00\x00\x00X:C\x01\x00\x00\x00\x01\x00\x00\x00"
+                      "c\x00\x00\x00\x00",
+        29);
+    TGS gs;
+    ASSERT_TRUE(gs.LoadDataBytes(bytes));
+    EXPECT_EQ(gs.BarCount(), 0);
+    EXPECT_EQ(gs.SourceText(), "X:C");
+}
+
 TEST(FormulaFiles, DumpTable)
 {
     zeb::test::TCloseFixture f;
