@@ -34,7 +34,12 @@ TAppSession::TAppSession(TClientConfig* Config, TSoftDistribution* Distribution,
     PendingOrders.SetLists(&Products, &SysParams);
     Customer.SetBills(&Positions, &PendingOrders);
     TickContainer->SetLink(std::make_unique<TTickLinkX>());
+    SetTrading(std::move(Trading));
+}
 
+void TAppSession::SetTrading(std::unique_ptr<TClientTrading> Service)
+{
+    Trading = std::move(Service);
     TClientTrading& t = *Trading;
     t.Config = Config;
     t.CompParams = &CompParams;

@@ -67,6 +67,10 @@ public:
     void RegisterQuoteListeners();
     void RefreshAccount();
 
+    // Replaces the trading service (wired to the lists above, time-out
+    // 25000 ms); the old one is freed.
+    void SetTrading(std::unique_ptr<TClientTrading> Service);
+
     // Closes the trading link and points the configuration at server K
     // (1..5) with Line (1: line-A hosts, otherwise line B), then connects.
     void ConnectServer(int K, int Line);

@@ -149,15 +149,17 @@ public:
     // Raised after every re-login attempt, with its result; for monitoring.
     std::function<void(TClientTrading* Sender, bool Ok)> OnRelogin;
 
-    bool Connected() const;
-    void SetConnected(bool Value);
+    // Virtual, like CustomerLogin and TestLine, so that the login procedures
+    // can be tried against a scripted service.
+    virtual bool Connected() const;
+    virtual void SetConnected(bool Value);
 
     // The text of an error code: the text resource of Code in the empty
     // scope with Default, or Default when there are no resources.
     std::string ErrorText(int32_t Code, const std::string& Default) const;
     std::string ErrorText(int32_t Code) const { return ErrorText(Code, DefaultErrorText(Code)); }
 
-    bool CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode);
+    virtual bool CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode);
     bool CustomerRelogin(TCustomerItem& Cust, std::string& ErrText);
     bool GetSysParams(TSYSParams& Params, std::string& ErrText);
     bool GetCompany(const std::string& CompId, TCompanyItem& Comp, std::string& ErrText);

@@ -119,14 +119,14 @@ int fail(const std::string& GbkText)
     return kExitError;
 }
 
-void ensureApplication()
+std::unique_ptr<QCoreApplication> ensureApplication()
 {
     if (QCoreApplication::instance())
-        return;
+        return nullptr;
     static int argc = 1;
     static char name[] = "zeb-cli";
     static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 bool waitFor(const std::function<bool()>& Done, int Ms)
@@ -150,6 +150,7 @@ bool waitFor(const std::function<bool()>& Done, int Ms)
 // ---- session ----
 
 TCliSession::TCliSession()
+    : m_app(ensureApplication())
 {
     Resources.AddBuiltins();
 }
@@ -200,7 +201,6 @@ bool portOption(const TCliOptions& O, const std::string& Name, int32_t& Port)
 
 int TCliSession::Configure(const TCliOptions& O, const std::string& Command)
 {
-    ensureApplication();
     if (O.Has("dir")) {
         const std::string dir = O.Get("dir");
         for (const char* n : { "host", "trade-port", "tick-port", "data-host", "data-port" })

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+class QCoreApplication;
+
 namespace zeb::cli {
 
 inline constexpr int kExitOk = 0;
@@ -49,8 +51,8 @@ int usageError(const std::string& Command, const std::string& Text);
 // The terminal's message (GBK) on stderr, returns 1.
 int fail(const std::string& GbkText);
 
-// A QCoreApplication unless one exists.
-void ensureApplication();
+// A QCoreApplication unless one exists (then null); the caller keeps it.
+std::unique_ptr<QCoreApplication> ensureApplication();
 // Runs the event loop until Done() holds or Ms pass; returns Done().
 bool waitFor(const std::function<bool()>& Done, int Ms);
 
@@ -60,6 +62,10 @@ public:
     TCliSession();
     ~TCliSession();
 
+private:
+    std::unique_ptr<QCoreApplication> m_app; // outlives everything below
+
+public:
     TClientConfig Config;
     TSoftDistribution Distribution;
     TSYSResources Resources;
