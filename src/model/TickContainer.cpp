@@ -6,6 +6,7 @@
 #include "model/Keys.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace zeb {
 
@@ -58,7 +59,9 @@ int TSymbolTicks::TickCount()
 TTickRec TSymbolTicks::Tick(int Index)
 {
     std::lock_guard lock(m_tickLock);
-    return m_ticks.at((m_first + static_cast<std::size_t>(Index)) % m_ticks.size());
+    if (Index < 0 || static_cast<std::size_t>(Index) >= m_ticks.size())
+        throw std::out_of_range("TSymbolTicks::Tick");
+    return m_ticks[(m_first + static_cast<std::size_t>(Index)) % m_ticks.size()];
 }
 
 bool TSymbolTicks::LastTick(TTickRec& Tick)
@@ -225,7 +228,10 @@ void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymb
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
     std::lock_guard lock(m_listenerLock);
-    for (TCollectionEx* listener : m_listeners) {
+    // By index: a listener that removes one from inside UpdateTick (which it
+    // must not) makes the loop skip an entry instead of crashing.
+    for (std::size_t i = 0; i < m_listeners.size(); ++i) {
+        TCollectionEx* listener = m_listeners[i];
         if (!m_active || !listener)
             continue;
         try {

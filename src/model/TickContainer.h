@@ -74,7 +74,7 @@ public:
     // Appends a copy, dropping the oldest beyond MaxTicks (when > 0).
     void AddTick(const TTickRec& Tick);
     int TickCount();
-    // 0 is the oldest kept record.
+    // 0 is the oldest kept record; std::out_of_range outside 0..TickCount()-1.
     TTickRec Tick(int Index);
     // False when no record is kept; Tick is then left as it was.
     bool LastTick(TTickRec& Tick);

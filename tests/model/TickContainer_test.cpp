@@ -185,6 +185,10 @@ TEST_F(TickTest, HistoryKeepsTheNewest30)
         push({ test::makeTick("EURUSD", i, i + 0.5) });
     EXPECT_EQ(s->TickCount(), 30);
     EXPECT_EQ(s->Tick(0).Bid, 46);
+    EXPECT_THROW(s->Tick(30), std::out_of_range);
+    TSymbolTicks* empty = nullptr;
+    ASSERT_TRUE(store.FindSymbol("USDJPY", empty));
+    EXPECT_THROW(empty->Tick(0), std::out_of_range);
     TTickRec last;
     ASSERT_TRUE(store.GetLastTick("EURUSD", last));
     EXPECT_EQ(last.Bid, 75);
