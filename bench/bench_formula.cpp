@@ -163,8 +163,7 @@ void floorSma(const double* x, double* y, int n, int bars)
         y[i] = (x[i] + (n - 1) * y[i - 1]) / n;
 }
 
-template <typename F>
-void runFloor(benchmark::State& State, F f)
+template <typename F> void runFloor(benchmark::State& State, F f)
 {
     std::vector<double> out(kBars);
     for (auto _ : State) {
@@ -174,10 +173,16 @@ void runFloor(benchmark::State& State, F f)
     }
 }
 
-#define ZEB_FUNCTION_BENCH(NAME, FORMULA, FLOOR)                                                                  \
-    void BM_Tgs_##NAME(benchmark::State& s) { runFormula(s, FORMULA); }                                          \
-    void BM_Floor_##NAME(benchmark::State& s) { runFloor(s, FLOOR); }                                            \
-    BENCHMARK(BM_Tgs_##NAME);                                                                                     \
+#define ZEB_FUNCTION_BENCH(NAME, FORMULA, FLOOR)                                                             \
+    void BM_Tgs_##NAME(benchmark::State& s)                                                                  \
+    {                                                                                                        \
+        runFormula(s, FORMULA);                                                                              \
+    }                                                                                                        \
+    void BM_Floor_##NAME(benchmark::State& s)                                                                \
+    {                                                                                                        \
+        runFloor(s, FLOOR);                                                                                  \
+    }                                                                                                        \
+    BENCHMARK(BM_Tgs_##NAME);                                                                                \
     BENCHMARK(BM_Floor_##NAME);
 
 ZEB_FUNCTION_BENCH(MA, "X:=MA(C,20)", [](const double* x, double* y) { floorMa(x, y, 20, kBars); })
@@ -186,8 +191,8 @@ ZEB_FUNCTION_BENCH(STD, "X:=STD(C,20)", [](const double* x, double* y) { floorSt
 ZEB_FUNCTION_BENCH(HHV, "X:=HHV(C,20)", [](const double* x, double* y) { floorHhv(x, y, 20, kBars); })
 ZEB_FUNCTION_BENCH(SUM, "X:=SUM(C,20)", [](const double* x, double* y) { floorSum(x, y, 20, kBars); })
 ZEB_FUNCTION_BENCH(REF, "X:=REF(C,20)", [](const double* x, double* y) { floorRef(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(CROSS, "X:=CROSS(C,O)",
-    [](const double* x, double* y) { floorCross(x, bars().open.data(), y, kBars); })
+ZEB_FUNCTION_BENCH(
+    CROSS, "X:=CROSS(C,O)", [](const double* x, double* y) { floorCross(x, bars().open.data(), y, kBars); })
 
 // ---- a chart window ---------------------------------------------------------
 
@@ -210,7 +215,7 @@ void BM_Tgs_Window(benchmark::State& State)
     zeb::TGS main;
     feed(main);
     std::vector<std::unique_ptr<zeb::TGS>> windows;
-    for (const char* file : {"MA.WFC", "MACD.WFC", "KDJ.WFC", "RSI.WFC", "BOLL.WFC"}) {
+    for (const char* file : { "MA.WFC", "MACD.WFC", "KDJ.WFC", "RSI.WFC", "BOLL.WFC" }) {
         windows.push_back(std::make_unique<zeb::TGS>(&main));
         auto& w = *windows.back();
         if (!w.Compile(readFormula(file)) || w.LastRunResult() != static_cast<int>(w.Program().size())) {
@@ -305,7 +310,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nTGS CPU time / floor CPU time (goal: functions <= 2.0, window <= 3.0)\n");
-    for (const char* name : {"MA", "EMA", "STD", "HHV", "SUM", "REF", "CROSS", "Window"}) {
+    for (const char* name : { "MA", "EMA", "STD", "HHV", "SUM", "REF", "CROSS", "Window" }) {
         auto t = reporter.Times.find(std::string("BM_Tgs_") + name);
         auto f = reporter.Times.find(std::string("BM_Floor_") + name);
         if (t != reporter.Times.end() && f != reporter.Times.end() && f->second > 0)

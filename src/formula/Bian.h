@@ -17,7 +17,10 @@ constexpr int TbianMaxInput = 19999;
 
 class Tbian {
 public:
-    explicit Tbian(std::string Name) : name(std::move(Name)) {}
+    explicit Tbian(std::string Name)
+        : name(std::move(Name))
+    {
+    }
 
     std::vector<double> values;
     std::string name;

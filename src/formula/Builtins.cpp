@@ -35,12 +35,12 @@ bool fault(TGS& Gs, double V)
     return Gs.RaiseFault(std::isnan(V) ? kInvalidOp : "Floating point overflow");
 }
 
-#define ZEB_PUT(idx, expr)                                                                                         \
-    do {                                                                                                           \
-        const double v_ = (expr);                                                                                  \
-        if (!std::isfinite(v_)) [[unlikely]]                                                                       \
-            return fault(gs, v_);                                                                                  \
-        y[idx] = v_;                                                                                               \
+#define ZEB_PUT(idx, expr)                                                                                   \
+    do {                                                                                                     \
+        const double v_ = (expr);                                                                            \
+        if (!std::isfinite(v_)) [[unlikely]]                                                                 \
+            return fault(gs, v_);                                                                            \
+        y[idx] = v_;                                                                                         \
     } while (0)
 
 bool undefinedArg(TGS& gs, TFormulaCall& c, size_t K, const char* Suffix = kUndefined)
@@ -83,8 +83,7 @@ bool operand(TGS& gs, TFormulaCall& c, size_t K, TValue& V)
 
 // ---- one operand ------------------------------------------------------------
 
-template <typename F>
-bool unary(TGS& gs, TFormulaCall& c, F f)
+template <typename F> bool unary(TGS& gs, TFormulaCall& c, F f)
 {
     TValue x;
     if (!operand(gs, c, 0, x))
@@ -98,12 +97,27 @@ bool unary(TGS& gs, TFormulaCall& c, F f)
     return true;
 }
 
-double inRange(double V, double Limit) { return std::fabs(V) <= Limit ? V : std::nan(""); }
+double inRange(double V, double Limit)
+{
+    return std::fabs(V) <= Limit ? V : std::nan("");
+}
 
-bool fAbs(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::fabs(x); }); }
-bool fSin(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::sin(x * kDegree); }); }
-bool fCos(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::cos(x * kDegree); }); }
-bool fTan(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::tan(x * kDegree); }); }
+bool fAbs(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::fabs(x); });
+}
+bool fSin(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::sin(x * kDegree); });
+}
+bool fCos(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::cos(x * kDegree); });
+}
+bool fTan(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::tan(x * kDegree); });
+}
 bool fAsin(TGS& gs, TFormulaCall& c)
 {
     return unary(gs, c, [](double x) {
@@ -118,17 +132,50 @@ bool fAcos(TGS& gs, TFormulaCall& c)
         return std::atan2(std::sqrt(1 - v * v), v);
     });
 }
-bool fAtan(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::atan(x * kDegree); }); }
-bool fSqrt(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::sqrt(x); }); }
-bool fExp(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::exp(x); }); }
-bool fLog(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::log10(x); }); }
-bool fLn(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return std::log(x); }); }
-bool fReverse(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return -x; }); }
-bool fCeiling(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return inRange(std::ceil(x), 2147483647.0); }); }
-bool fFloor(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return inRange(std::floor(x), 2147483647.0); }); }
-bool fIntpart(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return inRange(std::trunc(x), 9.2e18); }); }
-bool fNot(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return x == 0 ? 1.0 : 0.0; }); }
-bool fSgn(TGS& gs, TFormulaCall& c) { return unary(gs, c, [](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }); }
+bool fAtan(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::atan(x * kDegree); });
+}
+bool fSqrt(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::sqrt(x); });
+}
+bool fExp(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::exp(x); });
+}
+bool fLog(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::log10(x); });
+}
+bool fLn(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return std::log(x); });
+}
+bool fReverse(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return -x; });
+}
+bool fCeiling(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return inRange(std::ceil(x), 2147483647.0); });
+}
+bool fFloor(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return inRange(std::floor(x), 2147483647.0); });
+}
+bool fIntpart(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return inRange(std::trunc(x), 9.2e18); });
+}
+bool fNot(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return x == 0 ? 1.0 : 0.0; });
+}
+bool fSgn(TGS& gs, TFormulaCall& c)
+{
+    return unary(gs, c, [](double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); });
+}
 
 bool fBarscount(TGS& gs, TFormulaCall& c)
 {
@@ -162,8 +209,7 @@ bool fBarssince(TGS& gs, TFormulaCall& c)
 
 // ---- two operands -----------------------------------------------------------
 
-template <typename F>
-bool binary(TGS& gs, TFormulaCall& c, F f)
+template <typename F> bool binary(TGS& gs, TFormulaCall& c, F f)
 {
     TValue a, b;
     if (!operand(gs, c, 0, a) || !operand(gs, c, 1, b))
@@ -178,9 +224,18 @@ bool binary(TGS& gs, TFormulaCall& c, F f)
     return true;
 }
 
-bool fMax(TGS& gs, TFormulaCall& c) { return binary(gs, c, [](double a, double b) { return a > b ? a : b; }); }
-bool fMin(TGS& gs, TFormulaCall& c) { return binary(gs, c, [](double a, double b) { return a > b ? b : a; }); }
-bool fPow(TGS& gs, TFormulaCall& c) { return binary(gs, c, [](double a, double b) { return std::pow(a, b); }); }
+bool fMax(TGS& gs, TFormulaCall& c)
+{
+    return binary(gs, c, [](double a, double b) { return a > b ? a : b; });
+}
+bool fMin(TGS& gs, TFormulaCall& c)
+{
+    return binary(gs, c, [](double a, double b) { return a > b ? b : a; });
+}
+bool fPow(TGS& gs, TFormulaCall& c)
+{
+    return binary(gs, c, [](double a, double b) { return std::pow(a, b); });
+}
 
 bool fMod(TGS& gs, TFormulaCall& c)
 {
@@ -582,16 +637,24 @@ bool hhvLlv(TGS& gs, TFormulaCall& c, bool High)
         return true;
     }
     if (High)
-        slidingExtreme(x, p.bars, p.n, false, [](double a, double b) { return a > b; },
+        slidingExtreme(
+            x, p.bars, p.n, false, [](double a, double b) { return a > b; },
             [&](int i, int k) { y[i] = x[k] > start ? x[k] : start; });
     else
-        slidingExtreme(x, p.bars, p.n, false, [](double a, double b) { return a < b; },
+        slidingExtreme(
+            x, p.bars, p.n, false, [](double a, double b) { return a < b; },
             [&](int i, int k) { y[i] = x[k] < start ? x[k] : start; });
     return true;
 }
 
-bool fHhv(TGS& gs, TFormulaCall& c) { return hhvLlv(gs, c, true); }
-bool fLlv(TGS& gs, TFormulaCall& c) { return hhvLlv(gs, c, false); }
+bool fHhv(TGS& gs, TFormulaCall& c)
+{
+    return hhvLlv(gs, c, true);
+}
+bool fLlv(TGS& gs, TFormulaCall& c)
+{
+    return hhvLlv(gs, c, false);
+}
 
 bool extremeBars(TGS& gs, TFormulaCall& c, bool High)
 {
@@ -602,16 +665,24 @@ bool extremeBars(TGS& gs, TFormulaCall& c, bool High)
     double* y = p.y;
     const double* x = p.x;
     if (High)
-        slidingExtreme(x, p.bars, p.n, true, [](double a, double b) { return a > b; },
+        slidingExtreme(
+            x, p.bars, p.n, true, [](double a, double b) { return a > b; },
             [&](int i, int k) { y[i] = x[k] > start ? k : 0; });
     else
-        slidingExtreme(x, p.bars, p.n, true, [](double a, double b) { return a < b; },
+        slidingExtreme(
+            x, p.bars, p.n, true, [](double a, double b) { return a < b; },
             [&](int i, int k) { y[i] = x[k] < start ? k : 0; });
     return true;
 }
 
-bool fHhvbars(TGS& gs, TFormulaCall& c) { return extremeBars(gs, c, true); }
-bool fLlvbars(TGS& gs, TFormulaCall& c) { return extremeBars(gs, c, false); }
+bool fHhvbars(TGS& gs, TFormulaCall& c)
+{
+    return extremeBars(gs, c, true);
+}
+bool fLlvbars(TGS& gs, TFormulaCall& c)
+{
+    return extremeBars(gs, c, false);
+}
 
 bool fSumbars(TGS& gs, TFormulaCall& c)
 {
@@ -727,12 +798,30 @@ bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
     return true;
 }
 
-bool fVar(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Var); }
-bool fVarp(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Varp); }
-bool fStd(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Std); }
-bool fStdp(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Stdp); }
-bool fDevsq(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Devsq); }
-bool fAvedev(TGS& gs, TFormulaCall& c) { return statistic(gs, c, TStat::Avedev); }
+bool fVar(TGS& gs, TFormulaCall& c)
+{
+    return statistic(gs, c, TStat::Var);
+}
+bool fVarp(TGS& gs, TFormulaCall& c)
+{
+    return statistic(gs, c, TStat::Varp);
+}
+bool fStd(TGS& gs, TFormulaCall& c)
+{
+    return statistic(gs, c, TStat::Std);
+}
+bool fStdp(TGS& gs, TFormulaCall& c)
+{
+    return statistic(gs, c, TStat::Stdp);
+}
+bool fDevsq(TGS& gs, TFormulaCall& c)
+{
+    return statistic(gs, c, TStat::Devsq);
+}
+bool fAvedev(TGS& gs, TFormulaCall& c)
+{
+    return statistic(gs, c, TStat::Avedev);
+}
 
 // ---- run lengths and windows ------------------------------------------------
 
@@ -797,8 +886,14 @@ bool upDown(TGS& gs, TFormulaCall& c, bool Up)
     return true;
 }
 
-bool fUpnday(TGS& gs, TFormulaCall& c) { return upDown(gs, c, true); }
-bool fDownnday(TGS& gs, TFormulaCall& c) { return upDown(gs, c, false); }
+bool fUpnday(TGS& gs, TFormulaCall& c)
+{
+    return upDown(gs, c, true);
+}
+bool fDownnday(TGS& gs, TFormulaCall& c)
+{
+    return upDown(gs, c, false);
+}
 
 bool fNday(TGS& gs, TFormulaCall& c)
 {
@@ -942,8 +1037,14 @@ bool blockValue(TGS& gs, TFormulaCall& c, const std::vector<float>* Block)
     return true;
 }
 
-bool fFinance(TGS& gs, TFormulaCall& c) { return blockValue(gs, c, gs.Finance()); }
-bool fDynainfo(TGS& gs, TFormulaCall& c) { return blockValue(gs, c, gs.DynaInfo()); }
+bool fFinance(TGS& gs, TFormulaCall& c)
+{
+    return blockValue(gs, c, gs.Finance());
+}
+bool fDynainfo(TGS& gs, TFormulaCall& c)
+{
+    return blockValue(gs, c, gs.DynaInfo());
+}
 
 bool fRgb(TGS& gs, TFormulaCall& c)
 {
@@ -951,7 +1052,9 @@ bool fRgb(TGS& gs, TFormulaCall& c)
     for (size_t k = 0; k < 3; ++k)
         if (!numberArg(gs, c, k, v[k]))
             return false;
-    auto part = [](double d) { return static_cast<unsigned>(static_cast<uint32_t>(static_cast<int64_t>(period(d)))); };
+    auto part = [](double d) {
+        return static_cast<unsigned>(static_cast<uint32_t>(static_cast<int64_t>(period(d))));
+    };
     char buf[64];
     std::snprintf(buf, sizeof buf, "COLOR%.02X%.02X%.02X", part(v[2]), part(v[1]), part(v[0]));
     gs.AddScalar(c.Name, buf);
@@ -1012,34 +1115,101 @@ bool fUnsupported(TGS& gs, TFormulaCall& c)
     return false;
 }
 
-bool fRange(TGS&, TFormulaCall&) { return true; }
+bool fRange(TGS&, TFormulaCall&)
+{
+    return true;
+}
 
 } // namespace
 
 void RegisterBuiltins(TFunclist& L)
 {
-    for (const char* name : {"drawk", "techname", "techtitle", "IndexA", "IndexADV", "IndexDEC", "IndexC", "IndexH",
-             "IndexL", "IndexO", "IndexV", "capital", "totalcapital", "advance", "decline", "h", "l", "o", "c", "v",
-             "high", "low", "open", "close", "vol", "amount", "year", "month", "day", "week", "hour", "minute",
-             "fromopen"})
+    for (const char* name : { "drawk", "techname", "techtitle", "IndexA", "IndexADV", "IndexDEC", "IndexC",
+             "IndexH", "IndexL", "IndexO", "IndexV", "capital", "totalcapital", "advance", "decline", "h",
+             "l", "o", "c", "v", "high", "low", "open", "close", "vol", "amount", "year", "month", "day",
+             "week", "hour", "minute", "fromopen" })
         L.Add(name, nullptr);
     const std::pair<const char*, TFormulaFunc> funcs[] = {
-        {"BARSLASTCOUNT", fBarslastcount}, {"RGB", fRgb}, {"EXIST", fExist}, {"DOWNNDAY", fDownnday},
-        {"UPNDAY", fUpnday}, {"NDAY", fNday}, {"EVERY", fEvery}, {"CONST", fConst}, {"REFDATE", fRefdate},
-        {"FINANCE", fFinance}, {"DYNAINFO", fDynainfo}, {"EMA", fEma}, {"WMA", fWma}, {"XMA", fXma},
-        {"EXPMA", fEma}, {"HHV", fHhv}, {"LLV", fLlv}, {"MA", fMa}, {"SMA", fSma}, {"DMA", fDma}, {"REF", fRef},
-        {"IF", fIf}, {"VAR", fVar}, {"VARP", fVarp}, {"STD", fStd}, {"STDP", fStdp}, {"DEVSQ", fDevsq},
-        {"AVEDEV", fAvedev}, {"MAX", fMax}, {"MIN", fMin}, {"SUM", fSum}, {"POW", fPow}, {"MOD", fMod},
-        {"CROSS", fCross}, {"SIN", fSin}, {"ABS", fAbs}, {"COS", fCos}, {"SQRT", fSqrt}, {"LOG", fLog},
-        {"TAN", fTan}, {"EXP", fExp}, {"REVERSE", fReverse}, {"ACOS", fAcos}, {"SGN", fSgn}, {"LN", fLn},
-        {"NOT", fNot}, {"ATAN", fAtan}, {"ASIN", fAsin}, {"PLOYLINE", fDraw}, {"STICKLINE", fDraw},
-        {"DRAWKLINE", fDraw}, {"DRAWICON", fDraw}, {"DRAWTEXT", fDraw}, {"PARTLINE", fDraw},
-        {"COLORSTICK", fDraw}, {"VOLSTICK", fDraw}, {"TWR", fDraw}, {"BTX", fDraw}, {"BACKSET", fBackset},
-        {"BARSCOUNT", fBarscount}, {"BARSLAST", fBarslast}, {"BARSSINCE", fBarssince}, {"COUNT", fCount},
-        {"HHVBARS", fHhvbars}, {"LLVBARS", fLlvbars}, {"FILTER", fFilter}, {"SUMBARS", fSumbars},
-        {"RANGE", fRange}, {"CEILING", fCeiling}, {"FLOOR", fFloor}, {"INTPART", fIntpart},
-        {"BETWEEN", fBetween}, {"LAST", fLast}, {"INPUT", fInput}, {"FORECAST", fForecast}, {"SLOPE", fSlope},
-        {"WINNER", fUnsupported}, {"COST", fUnsupported}, {"PEAK", fUnsupported}, {"TROUGH", fUnsupported},
+        { "BARSLASTCOUNT", fBarslastcount },
+        { "RGB", fRgb },
+        { "EXIST", fExist },
+        { "DOWNNDAY", fDownnday },
+        { "UPNDAY", fUpnday },
+        { "NDAY", fNday },
+        { "EVERY", fEvery },
+        { "CONST", fConst },
+        { "REFDATE", fRefdate },
+        { "FINANCE", fFinance },
+        { "DYNAINFO", fDynainfo },
+        { "EMA", fEma },
+        { "WMA", fWma },
+        { "XMA", fXma },
+        { "EXPMA", fEma },
+        { "HHV", fHhv },
+        { "LLV", fLlv },
+        { "MA", fMa },
+        { "SMA", fSma },
+        { "DMA", fDma },
+        { "REF", fRef },
+        { "IF", fIf },
+        { "VAR", fVar },
+        { "VARP", fVarp },
+        { "STD", fStd },
+        { "STDP", fStdp },
+        { "DEVSQ", fDevsq },
+        { "AVEDEV", fAvedev },
+        { "MAX", fMax },
+        { "MIN", fMin },
+        { "SUM", fSum },
+        { "POW", fPow },
+        { "MOD", fMod },
+        { "CROSS", fCross },
+        { "SIN", fSin },
+        { "ABS", fAbs },
+        { "COS", fCos },
+        { "SQRT", fSqrt },
+        { "LOG", fLog },
+        { "TAN", fTan },
+        { "EXP", fExp },
+        { "REVERSE", fReverse },
+        { "ACOS", fAcos },
+        { "SGN", fSgn },
+        { "LN", fLn },
+        { "NOT", fNot },
+        { "ATAN", fAtan },
+        { "ASIN", fAsin },
+        { "PLOYLINE", fDraw },
+        { "STICKLINE", fDraw },
+        { "DRAWKLINE", fDraw },
+        { "DRAWICON", fDraw },
+        { "DRAWTEXT", fDraw },
+        { "PARTLINE", fDraw },
+        { "COLORSTICK", fDraw },
+        { "VOLSTICK", fDraw },
+        { "TWR", fDraw },
+        { "BTX", fDraw },
+        { "BACKSET", fBackset },
+        { "BARSCOUNT", fBarscount },
+        { "BARSLAST", fBarslast },
+        { "BARSSINCE", fBarssince },
+        { "COUNT", fCount },
+        { "HHVBARS", fHhvbars },
+        { "LLVBARS", fLlvbars },
+        { "FILTER", fFilter },
+        { "SUMBARS", fSumbars },
+        { "RANGE", fRange },
+        { "CEILING", fCeiling },
+        { "FLOOR", fFloor },
+        { "INTPART", fIntpart },
+        { "BETWEEN", fBetween },
+        { "LAST", fLast },
+        { "INPUT", fInput },
+        { "FORECAST", fForecast },
+        { "SLOPE", fSlope },
+        { "WINNER", fUnsupported },
+        { "COST", fUnsupported },
+        { "PEAK", fUnsupported },
+        { "TROUGH", fUnsupported },
     };
     for (const auto& [name, func] : funcs)
         L.Add(name, func);

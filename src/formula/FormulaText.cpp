@@ -8,11 +8,16 @@ namespace zeb::formula {
 
 namespace {
 
-bool isGbkLead(unsigned char C) { return C >= 0x81 && C <= 0xFE; }
-bool isGbkTrail(unsigned char C) { return C >= 0x40 && C <= 0xFE && C != 0x7F; }
+bool isGbkLead(unsigned char C)
+{
+    return C >= 0x81 && C <= 0xFE;
+}
+bool isGbkTrail(unsigned char C)
+{
+    return C >= 0x40 && C <= 0xFE && C != 0x7F;
+}
 
-template <typename Map>
-std::string mapLetters(std::string_view Text, Map map)
+template <typename Map> std::string mapLetters(std::string_view Text, Map map)
 {
     std::string out(Text);
     for (size_t i = 0; i < out.size(); ++i) {
@@ -124,7 +129,16 @@ std::vector<std::string> FormulaFields(std::string_view Text, std::string_view S
 bool IsOperatorChar(char C)
 {
     switch (C) {
-    case '&': case '*': case '+': case '-': case '/': case '<': case '=': case '>': case '^': case '|':
+    case '&':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '^':
+    case '|':
         return true;
     default:
         return false;
@@ -173,7 +187,8 @@ size_t FindSeparator(std::string_view Text, size_t& Len)
             }
             if (colon == std::string::npos)
                 colon = i;
-        } else if (c == '=' && equal == std::string::npos && !(i > 0 && (Text[i - 1] == '<' || Text[i - 1] == '>'))) {
+        } else if (c == '=' && equal == std::string::npos
+            && !(i > 0 && (Text[i - 1] == '<' || Text[i - 1] == '>'))) {
             equal = i;
         }
     }
@@ -202,6 +217,9 @@ bool ParseNumber(std::string_view Text, double& Value)
     return true;
 }
 
-std::string GbkText(std::string_view Utf8) { return Utf8ToGbk(Utf8); }
+std::string GbkText(std::string_view Utf8)
+{
+    return Utf8ToGbk(Utf8);
+}
 
 } // namespace zeb::formula

@@ -20,7 +20,7 @@ bool TFunclist::Add(std::string_view Name, TFormulaFunc Func)
         return false;
     }
     m_index.emplace(lower, m_entries.size());
-    m_entries.push_back({std::move(lower), Func});
+    m_entries.push_back({ std::move(lower), Func });
     return true;
 }
 

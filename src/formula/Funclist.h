@@ -47,7 +47,10 @@ public:
         TFormulaFunc Func = nullptr;
     };
 
-    explicit TFunclist(TFormulaMessages* Messages = nullptr) : m_messages(Messages) {}
+    explicit TFunclist(TFormulaMessages* Messages = nullptr)
+        : m_messages(Messages)
+    {
+    }
 
     // Adds a name while fewer than MaxNames are listed. A name already listed
     // is reported ("函数表已存在:" name) and left as it is.

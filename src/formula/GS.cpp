@@ -17,36 +17,37 @@ using namespace formula;
 
 namespace {
 
-std::atomic<uint64_t> g_generation {1};
+std::atomic<uint64_t> g_generation { 1 };
 
 const std::string& overflowText()
 {
     static const std::string text = GbkText("数据长度大于 15000 溢出!");
     return text;
 }
-const char* const kDefaultColors[6] = {"colorwhite", "coloryellow", "colormagenta", "colorgreen", "colorgray", "colorblue"};
+const char* const kDefaultColors[6]
+    = { "colorwhite", "coloryellow", "colormagenta", "colorgreen", "colorgray", "colorblue" };
 
 struct TNamedColor {
     const char* Name;
     TFormulaColor Color;
 };
 const TNamedColor kColors[] = {
-    {"colorblack", FormulaRgb(0, 0, 0)},
-    {"colorblue", FormulaRgb(0, 0, 255)},
-    {"colorgreen", FormulaRgb(0, 255, 0)},
-    {"colorcyan", FormulaRgb(0, 255, 255)},
-    {"colorred", FormulaRgb(255, 0, 0)},
-    {"colormagenta", FormulaRgb(255, 0, 255)},
-    {"colorbrown", FormulaRgb(128, 0, 0)},
-    {"colorlightgray", FormulaRgb(192, 192, 192)},
-    {"colorgray", FormulaRgb(128, 128, 128)},
-    {"colorlightblue", FormulaRgb(0, 0, 128)},
-    {"colorlightgreen", FormulaRgb(0, 128, 0)},
-    {"colorlightcyan", FormulaRgb(0, 128, 128)},
-    {"colorlightred", FormulaRgb(128, 0, 0)},
-    {"colorlightmagenta", FormulaRgb(128, 0, 128)},
-    {"coloryellow", FormulaRgb(255, 255, 0)},
-    {"colorwhite", FormulaRgb(255, 255, 255)},
+    { "colorblack", FormulaRgb(0, 0, 0) },
+    { "colorblue", FormulaRgb(0, 0, 255) },
+    { "colorgreen", FormulaRgb(0, 255, 0) },
+    { "colorcyan", FormulaRgb(0, 255, 255) },
+    { "colorred", FormulaRgb(255, 0, 0) },
+    { "colormagenta", FormulaRgb(255, 0, 255) },
+    { "colorbrown", FormulaRgb(128, 0, 0) },
+    { "colorlightgray", FormulaRgb(192, 192, 192) },
+    { "colorgray", FormulaRgb(128, 128, 128) },
+    { "colorlightblue", FormulaRgb(0, 0, 128) },
+    { "colorlightgreen", FormulaRgb(0, 128, 0) },
+    { "colorlightcyan", FormulaRgb(0, 128, 128) },
+    { "colorlightred", FormulaRgb(128, 0, 0) },
+    { "colorlightmagenta", FormulaRgb(128, 0, 128) },
+    { "coloryellow", FormulaRgb(255, 255, 0) },
+    { "colorwhite", FormulaRgb(255, 255, 255) },
 };
 constexpr TFormulaColor kWhite = FormulaRgb(255, 255, 255);
 
@@ -79,7 +80,7 @@ bool hexColor(std::string_view Lower, TFormulaColor& Color)
 // Days since 1970-01-01 of a proleptic Gregorian date; false for an invalid date.
 bool civilDays(int64_t Y, int64_t M, int64_t D, int64_t& Days)
 {
-    static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int mdays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (Y < 1 || Y > 9999 || M < 1 || M > 12 || D < 1)
         return false;
     bool leap = (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
@@ -108,8 +109,14 @@ void appendInt32(std::string& Out, int32_t V)
 
 } // namespace
 
-uint64_t formulaGeneration() { return g_generation.load(std::memory_order_relaxed); }
-void bumpFormulaGeneration() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+uint64_t formulaGeneration()
+{
+    return g_generation.load(std::memory_order_relaxed);
+}
+void bumpFormulaGeneration()
+{
+    g_generation.fetch_add(1, std::memory_order_relaxed);
+}
 
 TGS::TGS(TGS* Parent, TFormulaMessages* Messages)
     : m_shared(Parent ? Parent->m_shared : std::make_shared<TShared>())
@@ -227,8 +234,8 @@ Tbian* TGS::SeriesByName(std::string_view Name)
     std::string lower = LowerText(Name);
     if (Tbian* s = FindSeries(lower))
         return s;
-    static const std::pair<const char*, const char*> synonyms[] = {
-        {"h", "high"}, {"l", "low"}, {"o", "open"}, {"c", "close"}, {"v", "vol"}};
+    static const std::pair<const char*, const char*> synonyms[]
+        = { { "h", "high" }, { "l", "low" }, { "o", "open" }, { "c", "close" }, { "v", "vol" } };
     for (const auto& [from, to] : synonyms)
         if (lower == from) {
             lower = to;
@@ -244,7 +251,8 @@ Tbian* TGS::SeriesByName(std::string_view Name)
 
 Tbian* TGS::derive(const std::string& Name)
 {
-    const bool fromDate = Name == "datetoday" || Name == "year" || Name == "month" || Name == "day" || Name == "week";
+    const bool fromDate
+        = Name == "datetoday" || Name == "year" || Name == "month" || Name == "day" || Name == "week";
     const bool fromTime = Name == "hour" || Name == "minute" || Name == "fromopen";
     if (!fromDate && !fromTime)
         return nullptr;
@@ -268,7 +276,8 @@ Tbian* TGS::derive(const std::string& Name)
         else if (Name == "week" || Name == "datetoday") {
             int64_t days = 0;
             if (civilDays(v / 10000, (v % 10000) / 100, v % 100, days))
-                r = Name == "week" ? static_cast<double>(((days % 7) + 7 + 4) % 7 + 1) : static_cast<double>(days - base);
+                r = Name == "week" ? static_cast<double>(((days % 7) + 7 + 4) % 7 + 1)
+                                   : static_cast<double>(days - base);
         } else if (Name == "hour")
             r = static_cast<double>(v / 100);
         else if (Name == "minute")
@@ -351,7 +360,8 @@ bool TGS::scalarOf(const std::string& Lower, Tbian* Series, double& Value)
             Value = sh.IndexData[Lower == "advance" ? 1 : 2];
             return true;
         }
-        static const char* const names[] = {"indexa", "indexadv", "indexdec", "indexc", "indexh", "indexl", "indexo", "indexv"};
+        static const char* const names[]
+            = { "indexa", "indexadv", "indexdec", "indexc", "indexh", "indexl", "indexo", "indexv" };
         for (int k = 0; k < 8; ++k)
             if (Lower == names[k] && sh.IndexData[static_cast<size_t>(k)] != 0) {
                 Value = sh.IndexData[static_cast<size_t>(k)];
@@ -388,7 +398,7 @@ void TGS::AddParameter(std::string_view Name, int Min, int Max, int Default, int
 {
     for (auto& p : m_params)
         if (p.Name.empty()) {
-            p = {std::string(Name), Min, Max, Default, Current};
+            p = { std::string(Name), Min, Max, Default, Current };
             return;
         }
 }
@@ -407,14 +417,23 @@ const std::vector<float>* TGS::Finance() const
 {
     return m_shared->Finance.empty() ? nullptr : &m_shared->Finance;
 }
-void TGS::SetDynaInfo(std::vector<float> Values) { m_shared->DynaInfo = std::move(Values); }
-void TGS::SetFinance(std::vector<float> Values) { m_shared->Finance = std::move(Values); }
+void TGS::SetDynaInfo(std::vector<float> Values)
+{
+    m_shared->DynaInfo = std::move(Values);
+}
+void TGS::SetFinance(std::vector<float> Values)
+{
+    m_shared->Finance = std::move(Values);
+}
 void TGS::SetIndexData(const std::array<int32_t, 8>& Values)
 {
     m_shared->IndexData = Values;
     m_shared->HasIndex = true;
 }
-void TGS::SetAdjustRecords(std::vector<TAdjustRecord> Records) { m_shared->Adjust = std::move(Records); }
+void TGS::SetAdjustRecords(std::vector<TAdjustRecord> Records)
+{
+    m_shared->Adjust = std::move(Records);
+}
 
 std::vector<const Tbian*> TGS::InputSeries() const
 {
@@ -594,7 +613,8 @@ void TGS::prepareLine(size_t I)
         L.kind = TLine::Call;
         L.call.Func = L.data.substr(0, open);
         L.call.Name = L.name;
-        auto args = FormulaFields(std::string_view(L.data).substr(open + 1, close - open - 1), ",", MaxCallArgs);
+        auto args
+            = FormulaFields(std::string_view(L.data).substr(open + 1, close - open - 1), ",", MaxCallArgs);
         L.call.ArgCount = static_cast<int>(args.size());
         L.call.Args.assign(MaxCallArgs + 1, TOperand {});
         for (size_t k = 0; k < args.size(); ++k)
@@ -605,8 +625,9 @@ void TGS::prepareLine(size_t I)
         L.kind = TLine::Nothing;
         return;
     }
-    static const std::pair<const char*, char> ops[] = {{">=", 'g'}, {"<=", 'l'}, {"+", '+'}, {"*", '*'},
-        {"/", '/'}, {"<", '<'}, {">", '>'}, {"=", '='}, {"|", '|'}, {"&", '&'}, {"^", '^'}, {"-", '-'}};
+    static const std::pair<const char*, char> ops[]
+        = { { ">=", 'g' }, { "<=", 'l' }, { "+", '+' }, { "*", '*' }, { "/", '/' }, { "<", '<' },
+              { ">", '>' }, { "=", '=' }, { "|", '|' }, { "&", '&' }, { "^", '^' }, { "-", '-' } };
     for (const auto& [text, code] : ops)
         if (L.data.find(text) != std::string::npos) {
             L.kind = TLine::Binary;
@@ -632,8 +653,8 @@ std::string TGS::defaultColorFor(std::string_view Attributes)
 
 std::string TGS::runErrorText(size_t I) const
 {
-    return SymbolName + ":" + m_fileName + "\r\n" + GbkText("第") + std::to_string(I + 1) + GbkText("行发现错误:") +
-        m_program[I];
+    return SymbolName + ":" + m_fileName + "\r\n" + GbkText("第") + std::to_string(I + 1)
+        + GbkText("行发现错误:") + m_program[I];
 }
 
 int TGS::Run()
@@ -677,7 +698,7 @@ int TGS::Run()
             // The unnamed statement gets a name for good, so later runs reuse its series.
             L.name = "@tt_" + std::to_string(i);
             L.call.Name = L.name;
-            L.result = TOperand {L.name};
+            L.result = TOperand { L.name };
             m_program[i] = "@TT_" + std::to_string(i) + ":=" + m_program[i];
         }
         m_fault.clear();
@@ -747,7 +768,8 @@ bool TGS::runBinary(TLine& L, int Bars)
         for (int i = 0; i < Bars; ++i) {
             const double v = f(A(i), B(i));
             if (!std::isfinite(v)) [[unlikely]]
-                return RaiseFault(std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow");
+                return RaiseFault(
+                    std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow");
             y[i] = v;
         }
         return true;
@@ -801,7 +823,7 @@ bool TGS::runBinary(TLine& L, int Bars)
 bool TGS::SetAdjustment(int Mode)
 {
     m_adjustMode = Mode;
-    static const char* const prices[4] = {"high", "low", "close", "open"};
+    static const char* const prices[4] = { "high", "low", "close", "open" };
     Tbian* date = FindSeries("date");
     Tbian* series[4];
     for (int k = 0; k < 4; ++k)
@@ -939,7 +961,8 @@ bool TGS::LoadDataBytes(std::string_view Bytes)
             return false;
         uint32_t u = 0;
         for (int i = 0; i < 4; ++i)
-            u |= static_cast<uint32_t>(static_cast<unsigned char>(Bytes[pos + static_cast<size_t>(i)])) << (8 * i);
+            u |= static_cast<uint32_t>(static_cast<unsigned char>(Bytes[pos + static_cast<size_t>(i)]))
+                << (8 * i);
         v = static_cast<int32_t>(u);
         pos += 4;
         return true;

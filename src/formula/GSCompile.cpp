@@ -19,12 +19,11 @@ using namespace formula;
 
 namespace {
 
-
 std::string normalise(std::string_view Line)
 {
     std::string s(Line);
-    static const std::pair<std::string_view, std::string_view> rewrites[] = {
-        {")and ", ")&"}, {")and( ", ")&("}, {" and ", "&"}, {")or ", ")|"}, {")or(", ")|("}, {" or ", "|"}};
+    static const std::pair<std::string_view, std::string_view> rewrites[] = { { ")and ", ")&" },
+        { ")and( ", ")&(" }, { " and ", "&" }, { ")or ", ")|" }, { ")or(", ")|(" }, { " or ", "|" } };
     for (const auto& [from, to] : rewrites) {
         std::string lower = LowerText(s);
         std::string out;
@@ -80,8 +79,9 @@ std::vector<std::string> splitLines(std::string_view Text)
 
 bool isHeader(std::string_view S)
 {
-    for (std::string_view key : {"TECHNAME", "TECHTITLE", "DRAWK"})
-        if (S.substr(0, key.size()) == key && S.size() > key.size() && (S[key.size()] == ':' || S[key.size()] == '='))
+    for (std::string_view key : { "TECHNAME", "TECHTITLE", "DRAWK" })
+        if (S.substr(0, key.size()) == key && S.size() > key.size()
+            && (S[key.size()] == ':' || S[key.size()] == '='))
             return true;
     return false;
 }
@@ -90,14 +90,18 @@ bool isHeader(std::string_view S)
 
 class TGS::TCompiler {
 public:
-    TCompiler(TGS& Gs, std::vector<std::string>& Program) : m_gs(Gs), m_prog(Program) {}
+    TCompiler(TGS& Gs, std::vector<std::string>& Program)
+        : m_gs(Gs)
+        , m_prog(Program)
+    {
+    }
 
     bool statement(std::string S, int Line);
     std::string Error;
 
 private:
-    bool expression(const std::string& Left, const std::string& Right, const std::string& Attrs, const char* TempPrefix,
-        std::string* TempName);
+    bool expression(const std::string& Left, const std::string& Right, const std::string& Attrs,
+        const char* TempPrefix, std::string* TempName);
     bool temporary(const std::string& Text, const char* Prefix, std::string& Name);
     bool reuse(const std::string& Text, std::string& Name) const;
     std::string newTemp(const char* Prefix) const
@@ -149,8 +153,8 @@ bool TGS::TCompiler::temporary(const std::string& Text, const char* Prefix, std:
 // TempPrefix the final line defines a new temporary instead of Left; it is
 // named when that line is appended, after the lines it needs, so its number is
 // its own position and no two temporaries share a name.
-bool TGS::TCompiler::expression(
-    const std::string& Left, const std::string& Right, const std::string& Attrs, const char* TempPrefix, std::string* TempName)
+bool TGS::TCompiler::expression(const std::string& Left, const std::string& Right, const std::string& Attrs,
+    const char* TempPrefix, std::string* TempName)
 {
     auto finish = [&](const std::string& body) {
         std::string left = Left;
@@ -184,7 +188,7 @@ bool TGS::TCompiler::expression(
         tokens.push_back(std::move(cur));
         cur.clear();
         if ((c == '<' || c == '>') && i + 1 < Right.size() && Right[i + 1] == '=') {
-            tokens.push_back(std::string {c, '='});
+            tokens.push_back(std::string { c, '=' });
             ++i;
         } else {
             tokens.push_back(std::string(1, c));
@@ -209,7 +213,8 @@ bool TGS::TCompiler::expression(
         std::string temp = newTemp("@_");
         m_prog.push_back(temp + ":=" + tokens[k - 1] + tokens[k] + tokens[k + 1]);
         tokens[k - 1] = std::move(temp);
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.begin() + static_cast<std::ptrdiff_t>(k) + 2);
+        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(k),
+            tokens.begin() + static_cast<std::ptrdiff_t>(k) + 2);
     };
     auto pass = [&](std::initializer_list<std::string_view> ops) {
         size_t k = 1;
@@ -223,14 +228,14 @@ bool TGS::TCompiler::expression(
                 k += 2;
         }
     };
-    pass({"*", "/"});
+    pass({ "*", "/" });
     if (tokens.size() % 2 == 0)
         return fail("第 %d 行:", "运算符不配匹!");
-    pass({"-", "+"});
+    pass({ "-", "+" });
     if (tokens.size() % 2 == 0)
         return fail("第 %d 行:", "运算符不配匹!");
-    for (std::string_view op : {"*", "/", "+", "-", "^", "<", "<=", ">=", ">", "=", "|", "&"})
-        pass({op});
+    for (std::string_view op : { "*", "/", "+", "-", "^", "<", "<=", ">=", ">", "=", "|", "&" })
+        pass({ op });
     return finish(join());
 }
 
@@ -380,7 +385,7 @@ bool TGS::Compile(std::string_view Text)
 
 bool TGS::CompileFile(const std::string& Path)
 {
-    struct stat st {};
+    struct stat st { };
     std::ifstream f;
     if (::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         f.open(Path, std::ios::binary);

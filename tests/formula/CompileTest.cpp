@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 
 using namespace zeb;
-using zeb::test::G;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using zeb::test::G;
 
 namespace {
 
@@ -30,20 +30,22 @@ TEST(FormulaCompile, BollWorkedExample)
     for (int i = 0; i < 40; ++i)
         close.push_back(10 + (i % 7) * 0.5);
     gs.SetSeries("Close", close.data(), static_cast<int>(close.size()));
-    const std::string text = "TECHNAME=BOLL\r\nDRAWK=TRUE\r\nN:=INPUT(1,100,20,20)\r\nP:=INPUT(1,100,2,2)\r\n"
-                             "BOLL:EMA(CLOSE,N);\r\nUPPER:BOLL+2*STD(CLOSE,N);\r\nLOWER:BOLL-2*STD(CLOSE,N);\r\n"
-                             "CLOSE,COLORRED;\r\nDRAWK:=TRUE";
+    const std::string text
+        = "TECHNAME=BOLL\r\nDRAWK=TRUE\r\nN:=INPUT(1,100,20,20)\r\nP:=INPUT(1,100,2,2)\r\n"
+          "BOLL:EMA(CLOSE,N);\r\nUPPER:BOLL+2*STD(CLOSE,N);\r\nLOWER:BOLL-2*STD(CLOSE,N);\r\n"
+          "CLOSE,COLORRED;\r\nDRAWK:=TRUE";
     ASSERT_TRUE(gs.Compile(text));
     EXPECT_THAT(gs.Program(),
-        ElementsAre("TECHNAME=BOLL", "DRAWK=TRUE", "N:=INPUT(1,100,20,20)", "P:=INPUT(1,100,2,2)", "BOLL:EMA(CLOSE,N)",
-            "@_5_5:=STD(CLOSE,N)", "@_5_6:=2*@_5_5", "UPPER:BOLL+@_5_6", "@_6_8:=2*@_5_5", "LOWER:BOLL-@_6_8",
-            "CLOSE,COLORRED", "DRAWK:=TRUE"));
-    EXPECT_THAT(gs.Outputs(), ElementsAre("syline=boll::colorwhite,", "syline=upper::coloryellow,",
-                                  "syline=lower::colormagenta,", "syline=close::colorred"));
+        ElementsAre("TECHNAME=BOLL", "DRAWK=TRUE", "N:=INPUT(1,100,20,20)", "P:=INPUT(1,100,2,2)",
+            "BOLL:EMA(CLOSE,N)", "@_5_5:=STD(CLOSE,N)", "@_5_6:=2*@_5_5", "UPPER:BOLL+@_5_6",
+            "@_6_8:=2*@_5_5", "LOWER:BOLL-@_6_8", "CLOSE,COLORRED", "DRAWK:=TRUE"));
+    EXPECT_THAT(gs.Outputs(),
+        ElementsAre("syline=boll::colorwhite,", "syline=upper::coloryellow,", "syline=lower::colormagenta,",
+            "syline=close::colorred"));
     EXPECT_EQ(gs.TechName(), "boll");
     EXPECT_EQ(gs.DrawK(), 1);
     EXPECT_THAT(gs.Scalars(), ElementsAre("n=20", "p=2"));
-    for (const char* name : {"boll", "@_5_5", "@_5_6", "upper", "@_6_8", "lower"})
+    for (const char* name : { "boll", "@_5_5", "@_5_6", "upper", "@_6_8", "lower" })
         EXPECT_NE(gs.FindSeries(name), nullptr) << name;
     EXPECT_EQ(gs.SourceText(), text);
     EXPECT_EQ(gs.LastRunResult(), 12);
@@ -54,7 +56,7 @@ struct TCompileRow {
     std::vector<std::string> Program;
 };
 
-class FormulaCompileForms : public ::testing::TestWithParam<TCompileRow> {};
+class FormulaCompileForms : public ::testing::TestWithParam<TCompileRow> { };
 
 TEST_P(FormulaCompileForms, CompilesTo)
 {
@@ -64,50 +66,46 @@ TEST_P(FormulaCompileForms, CompilesTo)
 INSTANTIATE_TEST_SUITE_P(Rows, FormulaCompileForms,
     ::testing::Values(
         // statement forms
-        TCompileRow {"MA5:MA(CLOSE,5),COLORRED,LINETHICK2;", {"MA5:MA(CLOSE,5),COLORRED,LINETHICK2"}},
-        TCompileRow {"CLOSE,COLORRED", {"CLOSE,COLORRED"}},
-        TCompileRow {"X=C", {"X=C"}},
-        TCompileRow {"X:=C", {"X:=C"}},
-        TCompileRow {"X=MA(C,5)", {"X=MA(C,5)"}},
-        TCompileRow {"X=A>B", {"X=A>B"}},
-        TCompileRow {"C=O", {"C=O"}},
+        TCompileRow { "MA5:MA(CLOSE,5),COLORRED,LINETHICK2;", { "MA5:MA(CLOSE,5),COLORRED,LINETHICK2" } },
+        TCompileRow { "CLOSE,COLORRED", { "CLOSE,COLORRED" } }, TCompileRow { "X=C", { "X=C" } },
+        TCompileRow { "X:=C", { "X:=C" } }, TCompileRow { "X=MA(C,5)", { "X=MA(C,5)" } },
+        TCompileRow { "X=A>B", { "X=A>B" } }, TCompileRow { "C=O", { "C=O" } },
         // normalisation: AND/OR rewrites, blanks, case, quotes
-        TCompileRow {"a:=c and o", {"A:=C&O"}},
-        TCompileRow {"a:=c or o", {"A:=C|O"}},
-        TCompileRow {"a:=(c>o)and (c>1)", {"@_0_0:=C>O", "@_0_1:=C>1", "A:=@_0_0&@_0_1"}},
-        TCompileRow {"a:=(c>o)or(c>1)", {"@_0_0:=C>O", "@_0_1:=C>1", "A:=@_0_0|@_0_1"}},
-        TCompileRow {"x : ma( c , 5 )", {"X:MA(C,5)"}},
-        TCompileRow {"drawtext(c>o,l,'Buy it; now')", {"L_0_0:=C>O", "DRAWTEXT(L_0_0,L,'Buy it; now')"}},
+        TCompileRow { "a:=c and o", { "A:=C&O" } }, TCompileRow { "a:=c or o", { "A:=C|O" } },
+        TCompileRow { "a:=(c>o)and (c>1)", { "@_0_0:=C>O", "@_0_1:=C>1", "A:=@_0_0&@_0_1" } },
+        TCompileRow { "a:=(c>o)or(c>1)", { "@_0_0:=C>O", "@_0_1:=C>1", "A:=@_0_0|@_0_1" } },
+        TCompileRow { "x : ma( c , 5 )", { "X:MA(C,5)" } },
+        TCompileRow { "drawtext(c>o,l,'Buy it; now')", { "L_0_0:=C>O", "DRAWTEXT(L_0_0,L,'Buy it; now')" } },
         // the two worked results
-        TCompileRow {"X:MA(C,5)*2+1,COLORRED\r\nY:MA(MA(C,5),10)",
-            {"@_0_0:=MA(C,5)", "@_0_1:=@_0_0*2", "X:@_0_1+1,COLORRED", "Y:MA(@_0_0,10)"}},
-        TCompileRow {"X:=MA(C,5);Y:=MA(C,5)*2", {"X:=MA(C,5)", "Y:=X*2"}},
-        TCompileRow {"X:=MA(C,50);Y:=MA(C,5)*2", {"X:=MA(C,50)", "@_0_1:=MA(C,5)", "Y:=@_0_1*2"}},
+        TCompileRow { "X:MA(C,5)*2+1,COLORRED\r\nY:MA(MA(C,5),10)",
+            { "@_0_0:=MA(C,5)", "@_0_1:=@_0_0*2", "X:@_0_1+1,COLORRED", "Y:MA(@_0_0,10)" } },
+        TCompileRow { "X:=MA(C,5);Y:=MA(C,5)*2", { "X:=MA(C,5)", "Y:=X*2" } },
+        TCompileRow { "X:=MA(C,50);Y:=MA(C,5)*2", { "X:=MA(C,50)", "@_0_1:=MA(C,5)", "Y:=@_0_1*2" } },
         // signs and operators
-        TCompileRow {"X:=-5", {"X:=-5"}},
-        TCompileRow {"X:MA(C,-5)", {"X:MA(C,-5)"}},
-        TCompileRow {"X:=A*-B", {"X:=A*-B"}},
-        TCompileRow {"X:=A+", {"X:=A+"}},
-        TCompileRow {"X:=+A", {"X:=+A"}},
-        TCompileRow {"X:=A<>B", {"@_0_0:=A<", "X:=@_0_0>B"}},
-        TCompileRow {"X:=A==B", {"@_0_0:=A=", "X:=@_0_0=B"}},
-        TCompileRow {"X:=A+B*C-D/E", {"@_0_0:=B*C", "@_0_1:=D/E", "@_0_2:=A+@_0_0", "X:=@_0_2-@_0_1"}},
+        TCompileRow { "X:=-5", { "X:=-5" } }, TCompileRow { "X:MA(C,-5)", { "X:MA(C,-5)" } },
+        TCompileRow { "X:=A*-B", { "X:=A*-B" } }, TCompileRow { "X:=A+", { "X:=A+" } },
+        TCompileRow { "X:=+A", { "X:=+A" } }, TCompileRow { "X:=A<>B", { "@_0_0:=A<", "X:=@_0_0>B" } },
+        TCompileRow { "X:=A==B", { "@_0_0:=A=", "X:=@_0_0=B" } },
+        TCompileRow { "X:=A+B*C-D/E", { "@_0_0:=B*C", "@_0_1:=D/E", "@_0_2:=A+@_0_0", "X:=@_0_2-@_0_1" } },
         // "<" is reduced before ">", "<=" before ">=", whatever their place
-        TCompileRow {"X:=A>B&C<D", {"@_0_0:=C<D", "@_0_1:=A>B", "X:=@_0_1&@_0_0"}},
-        TCompileRow {"X:=A>=B|C<=D", {"@_0_0:=C<=D", "@_0_1:=A>=B", "X:=@_0_1|@_0_0"}},
+        TCompileRow { "X:=A>B&C<D", { "@_0_0:=C<D", "@_0_1:=A>B", "X:=@_0_1&@_0_0" } },
+        TCompileRow { "X:=A>=B|C<=D", { "@_0_0:=C<=D", "@_0_1:=A>=B", "X:=@_0_1|@_0_0" } },
         // nested arguments get temporaries named after their own defining line
-        TCompileRow {"X:MA(C+O*2,5)", {"@_0_0:=O*2", "@_0_1:=C+@_0_0", "X:MA(@_0_1,5)"}},
-        TCompileRow {"X:MA(C+O*2,5)/2", {"@_0_0:=O*2", "@_0_1:=C+@_0_0", "@_0_2:=MA(@_0_1,5)", "X:@_0_2/2"}},
+        TCompileRow { "X:MA(C+O*2,5)", { "@_0_0:=O*2", "@_0_1:=C+@_0_0", "X:MA(@_0_1,5)" } },
+        TCompileRow {
+            "X:MA(C+O*2,5)/2", { "@_0_0:=O*2", "@_0_1:=C+@_0_0", "@_0_2:=MA(@_0_1,5)", "X:@_0_2/2" } },
         // "L_" temporaries in statements without a name
-        TCompileRow {"STICKLINE(C>O,C,O,2,0),COLORRED", {"L_0_0:=C>O", "STICKLINE(L_0_0,C,O,2,0),COLORRED"}},
-        TCompileRow {"DRAWTEXT(CROSS(C,O),L,'X')", {"L_0_0:=CROSS(C,O)", "DRAWTEXT(L_0_0,L,'X')"}},
-        TCompileRow {"MA(C,5)+1", {"L_0_0:=MA(C,5)", "L_0_0+1"}},
+        TCompileRow {
+            "STICKLINE(C>O,C,O,2,0),COLORRED", { "L_0_0:=C>O", "STICKLINE(L_0_0,C,O,2,0),COLORRED" } },
+        TCompileRow { "DRAWTEXT(CROSS(C,O),L,'X')", { "L_0_0:=CROSS(C,O)", "DRAWTEXT(L_0_0,L,'X')" } },
+        TCompileRow { "MA(C,5)+1", { "L_0_0:=MA(C,5)", "L_0_0+1" } },
         // header statements pass through
-        TCompileRow {"TECHNAME:=W&R;TECHTITLE:=WILLIAMS(14)", {"TECHNAME:=W&R", "TECHTITLE:=WILLIAMS(14)"}},
+        TCompileRow {
+            "TECHNAME:=W&R;TECHTITLE:=WILLIAMS(14)", { "TECHNAME:=W&R", "TECHTITLE:=WILLIAMS(14)" } },
         // comments, "{" lines, statement limits
-        TCompileRow {"* usage note\r\n# comment\r\n\r\nX:=C", {"X:=C"}},
-        TCompileRow {"A:=1;;B:=2", {"A:=1"}},
-        TCompileRow {"X:=(A)+(B)", {"@_0_0:=A", "@_0_1:=B", "X:=@_0_0+@_0_1"}}));
+        TCompileRow { "* usage note\r\n# comment\r\n\r\nX:=C", { "X:=C" } },
+        TCompileRow { "A:=1;;B:=2", { "A:=1" } },
+        TCompileRow { "X:=(A)+(B)", { "@_0_0:=A", "@_0_1:=B", "X:=@_0_0+@_0_1" } }));
 
 TEST(FormulaCompile, HundredStatementsPerLine)
 {
@@ -125,7 +123,7 @@ struct TErrorRow {
     bool MessageBox;
 };
 
-class FormulaCompileErrors : public ::testing::TestWithParam<TErrorRow> {};
+class FormulaCompileErrors : public ::testing::TestWithParam<TErrorRow> { };
 
 TEST_P(FormulaCompileErrors, FailWithText)
 {
@@ -142,18 +140,18 @@ TEST_P(FormulaCompileErrors, FailWithText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FormulaCompileErrors,
-    ::testing::Values(TErrorRow {"", "程序长度不能为空!", true},
-        TErrorRow {"X:=C\r\n\r\nY:=MA(C,5", "第 3 行:括号不配匹", false},
-        TErrorRow {"* note\r\nX:=FOO(C)", "第2行 函数:FOO 尚不支持!", true},
-        TErrorRow {"X:=HIGH(C)", "第1行 函数:HIGH 尚不支持!", true},
-        TErrorRow {"X:=C\r\nX:=A+B+", "第 2 行:运算符不配匹!", false},
-        TErrorRow {"X:=A)+(B", "第 1 行:括号不配匹", false}));
+    ::testing::Values(TErrorRow { "", "程序长度不能为空!", true },
+        TErrorRow { "X:=C\r\n\r\nY:=MA(C,5", "第 3 行:括号不配匹", false },
+        TErrorRow { "* note\r\nX:=FOO(C)", "第2行 函数:FOO 尚不支持!", true },
+        TErrorRow { "X:=HIGH(C)", "第1行 函数:HIGH 尚不支持!", true },
+        TErrorRow { "X:=C\r\nX:=A+B+", "第 2 行:运算符不配匹!", false },
+        TErrorRow { "X:=A)+(B", "第 1 行:括号不配匹", false }));
 
 TEST(FormulaCompile, UnsupportedFunctionsCompileAndFailWhenRun)
 {
     TCollectedMessages messages;
     TGS gs(nullptr, &messages);
-    const double c[] = {1, 2, 3};
+    const double c[] = { 1, 2, 3 };
     gs.SetSeries("close", c, 3);
     ASSERT_TRUE(gs.Compile("X:=C;Y:=WINNER(C)"));
     EXPECT_EQ(gs.LastRunResult(), 1);

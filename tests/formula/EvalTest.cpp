@@ -25,13 +25,16 @@ std::string readFile(const std::string& Path)
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-std::string tempPath(const char* Name) { return std::string(ZEB_BINARY_DIR) + "/" + Name; }
+std::string tempPath(const char* Name)
+{
+    return std::string(ZEB_BINARY_DIR) + "/" + Name;
+}
 
 TEST(FormulaData, BarCountIsTheFirstInputSeries)
 {
     TGS gs;
     EXPECT_EQ(gs.BarCount(), 0);
-    const double d[] = {1, 2, 3};
+    const double d[] = { 1, 2, 3 };
     gs.SetSeries("Date", d, 3);
     gs.SetSeries("Close", d, 2);
     EXPECT_EQ(gs.BarCount(), 3);
@@ -59,10 +62,10 @@ TEST(FormulaData, SetSeriesLimits)
 TEST(FormulaData, SetSeriesAppendsToAnExistingSeries)
 {
     TGS gs;
-    const double a[] = {1, 2}, b[] = {3};
+    const double a[] = { 1, 2 }, b[] = { 3 };
     gs.SetSeries("close", a, 2);
     gs.SetSeries("close", b, 1);
-    expectNear(seriesValues(gs, "close"), {1, 2, 3});
+    expectNear(seriesValues(gs, "close"), { 1, 2, 3 });
 }
 
 TEST(FormulaData, SetValue)
@@ -71,15 +74,15 @@ TEST(FormulaData, SetValue)
     gs.SetValue("close", 7, false); // on an empty series the value is added
     gs.SetValue("close", 8, true);
     gs.SetValue("close", 9, false); // replaces the last value
-    expectNear(seriesValues(gs, "close"), {7, 9});
+    expectNear(seriesValues(gs, "close"), { 7, 9 });
 }
 
 TEST(FormulaEval, AssignmentToAnInputSeriesChangesIt)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1, 2});
+    f.setClose({ 1, 2 });
     ASSERT_TRUE(f.Gs.Compile("CLOSE:=CLOSE*2"));
-    expectNear(seriesValues(f.Gs, "close"), {2, 4});
+    expectNear(seriesValues(f.Gs, "close"), { 2, 4 });
     EXPECT_EQ(f.Gs.ComputedSeries().size(), 0u);
 }
 
@@ -92,7 +95,7 @@ TEST(FormulaEval, ParametersAndScalars)
     f.setClose(c);
     ASSERT_TRUE(f.Gs.Compile("N:=INPUT(1,100,20,20);X:MA(C,N);M:=N;Y:=MA(C,M)"));
     EXPECT_NEAR(f.Gs.FindSeries("x")->at(24), 15.5, 1e-9); // mean of 6..25
-    EXPECT_EQ(f.Gs.LastRunResult(), 3);                     // M holds the text "n", not a number
+    EXPECT_EQ(f.Gs.LastRunResult(), 3); // M holds the text "n", not a number
     EXPECT_EQ(f.Gs.ErrorText(), G("m未定义!"));
     EXPECT_EQ(f.Gs.Params()[0].Name, "n");
     EXPECT_EQ(f.Gs.Params()[0].Max, 100);
@@ -102,39 +105,40 @@ TEST(FormulaEval, ParametersAndScalars)
 TEST(FormulaEval, ASeriesUsedAsANumberGivesItsFirstValue)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({2, 4, 6});
+    f.setClose({ 2, 4, 6 });
     ASSERT_TRUE(f.Gs.Compile("X:=C;Y:MA(C,X)"));
-    expectNear(seriesValues(f.Gs, "y"), {2, 3, 5});
+    expectNear(seriesValues(f.Gs, "y"), { 2, 3, 5 });
 }
 
 TEST(FormulaEval, AScalarReassignedTakesTheLaterValue)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({2, 4, 6});
+    f.setClose({ 2, 4, 6 });
     ASSERT_TRUE(f.Gs.Compile("N:=1;N:=2;Y:MA(C,N)"));
-    expectNear(seriesValues(f.Gs, "y"), {2, 3, 5});
+    expectNear(seriesValues(f.Gs, "y"), { 2, 3, 5 });
 }
 
 TEST(FormulaEval, FiftyTwoInputsListFiftyOne)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1});
+    f.setClose({ 1 });
     std::string text;
     for (int i = 1; i <= 52; ++i)
-        text += "P" + std::to_string(i) + ":=INPUT(0,100," + std::to_string(i) + "," + std::to_string(i) + ")\r\n";
+        text += "P" + std::to_string(i) + ":=INPUT(0,100," + std::to_string(i) + "," + std::to_string(i)
+            + ")\r\n";
     text += "X:=C*P52";
     ASSERT_TRUE(f.Gs.Compile(text));
     EXPECT_EQ(f.Gs.Params()[50].Name, "p51");
     double v = 0;
     EXPECT_TRUE(f.Gs.ScalarByName("P52", v));
     EXPECT_EQ(v, 52);
-    expectNear(seriesValues(f.Gs, "x"), {52});
+    expectNear(seriesValues(f.Gs, "x"), { 52 });
 }
 
 TEST(FormulaEval, OutputEntriesAndDefaultColours)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1, 2});
+    f.setClose({ 1, 2 });
     ASSERT_TRUE(f.Gs.Compile("X:5;A:C;B:C,LINETHICK2;D:C,COLORSTICK;E:C;F:C;G:C;H:C;C,COLORRED;7"));
     EXPECT_THAT(f.Gs.Outputs(),
         ElementsAre("syline=x::colorwhite,", "syline=a::coloryellow,", "syline=b::colormagenta,linethick2",
@@ -148,11 +152,11 @@ TEST(FormulaEval, OutputEntriesAndDefaultColours)
 TEST(FormulaEval, UnnamedStatementsGetTheirNameAtTheFirstRun)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1, 2});
-    f.setSeries("open", {2, 1});
+    f.setClose({ 1, 2 });
+    f.setSeries("open", { 2, 1 });
     ASSERT_TRUE(f.Gs.Compile("X:=C;\r\nC>O,COLORRED"));
     EXPECT_THAT(f.Gs.Program(), ElementsAre("X:=C", "@TT_1:=C>O,COLORRED"));
-    expectNear(seriesValues(f.Gs, "@tt_1"), {0, 1});
+    expectNear(seriesValues(f.Gs, "@tt_1"), { 0, 1 });
     EXPECT_TRUE(f.Gs.Outputs().empty());
     f.Gs.Run();
     EXPECT_THAT(f.Gs.Program(), ElementsAre("X:=C", "@TT_1:=C>O,COLORRED"));
@@ -161,19 +165,20 @@ TEST(FormulaEval, UnnamedStatementsGetTheirNameAtTheFirstRun)
 TEST(FormulaEval, NamesAndDerivedSeries)
 {
     zeb::test::TCloseFixture f;
-    f.setSeries("date", {20240305, 19901219});
-    f.setSeries("time", {1015, 930});
-    f.setClose({3, 4});
-    ASSERT_TRUE(f.Gs.Compile("A:=H+L;Y:=YEAR;M:=MONTH;D:=DAY;W:=WEEK;T:=DATETODAY;HH:=HOUR;MI:=MINUTE;FO:=FROMOPEN"));
-    expectNear(seriesValues(f.Gs, "a"), {6, 8}); // high and low fall back to close
-    expectNear(seriesValues(f.Gs, "y"), {2024, 1990});
-    expectNear(seriesValues(f.Gs, "m"), {3, 12});
-    expectNear(seriesValues(f.Gs, "d"), {5, 19});
-    expectNear(seriesValues(f.Gs, "w"), {3, 4}); // a Tuesday, a Wednesday
-    expectNear(seriesValues(f.Gs, "t"), {12130, 0});
-    expectNear(seriesValues(f.Gs, "hh"), {10, 9});
-    expectNear(seriesValues(f.Gs, "mi"), {15, 30});
-    expectNear(seriesValues(f.Gs, "fo"), {45, 0});
+    f.setSeries("date", { 20240305, 19901219 });
+    f.setSeries("time", { 1015, 930 });
+    f.setClose({ 3, 4 });
+    ASSERT_TRUE(
+        f.Gs.Compile("A:=H+L;Y:=YEAR;M:=MONTH;D:=DAY;W:=WEEK;T:=DATETODAY;HH:=HOUR;MI:=MINUTE;FO:=FROMOPEN"));
+    expectNear(seriesValues(f.Gs, "a"), { 6, 8 }); // high and low fall back to close
+    expectNear(seriesValues(f.Gs, "y"), { 2024, 1990 });
+    expectNear(seriesValues(f.Gs, "m"), { 3, 12 });
+    expectNear(seriesValues(f.Gs, "d"), { 5, 19 });
+    expectNear(seriesValues(f.Gs, "w"), { 3, 4 }); // a Tuesday, a Wednesday
+    expectNear(seriesValues(f.Gs, "t"), { 12130, 0 });
+    expectNear(seriesValues(f.Gs, "hh"), { 10, 9 });
+    expectNear(seriesValues(f.Gs, "mi"), { 15, 30 });
+    expectNear(seriesValues(f.Gs, "fo"), { 45, 0 });
 }
 
 TEST(FormulaEval, ScalarByName)
@@ -185,7 +190,7 @@ TEST(FormulaEval, ScalarByName)
     EXPECT_FALSE(gs.ScalarByName("-", v));
     EXPECT_FALSE(gs.ScalarByName("1e5", v));
     EXPECT_FALSE(gs.ScalarByName("", v));
-    gs.SetIndexData({100, 7, 3, 0, 0, 0, 0, 9});
+    gs.SetIndexData({ 100, 7, 3, 0, 0, 0, 0, 9 });
     EXPECT_TRUE(gs.ScalarByName("ADVANCE", v));
     EXPECT_EQ(v, 7);
     EXPECT_TRUE(gs.ScalarByName("indexv", v));
@@ -199,14 +204,14 @@ TEST(FormulaEval, ScalarByName)
 TEST(FormulaEval, BinaryOperatorFailureIsReported)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1, 2});
+    f.setClose({ 1, 2 });
     ASSERT_TRUE(f.Gs.Compile("Y:=C;X:=-5;Z:=C"));
     f.Messages.Texts.clear();
     f.Gs.SymbolName = "EURUSD"; // compiling clears it
     EXPECT_EQ(f.Gs.Run(), 1);
     EXPECT_THAT(f.Messages.Texts, ElementsAre("EURUSD:\r\n" + G("第2行发现错误:X:=-5")));
     EXPECT_NE(f.Gs.FindSeries("y"), nullptr);
-    for (const char* bad : {"X:=A<>B", "X:=A==B", "X:=A*-B", "X:=C+FOO"}) {
+    for (const char* bad : { "X:=A<>B", "X:=A==B", "X:=A*-B", "X:=C+FOO" }) {
         f.Messages.Texts.clear();
         ASSERT_TRUE(f.Gs.Compile(bad));
         EXPECT_EQ(f.Messages.Texts.size(), 1u) << bad;
@@ -216,7 +221,7 @@ TEST(FormulaEval, BinaryOperatorFailureIsReported)
 TEST(FormulaEval, UnresolvedPlainAssignmentIsIgnored)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1});
+    f.setClose({ 1 });
     ASSERT_TRUE(f.Gs.Compile("X:=FOO;Y:=C"));
     EXPECT_EQ(f.Gs.LastRunResult(), 2);
     EXPECT_EQ(f.Gs.FindSeries("x"), nullptr);
@@ -225,7 +230,7 @@ TEST(FormulaEval, UnresolvedPlainAssignmentIsIgnored)
 TEST(FormulaEval, ResetCompiledAndResetAll)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1, 2});
+    f.setClose({ 1, 2 });
     ASSERT_TRUE(f.Gs.Compile("TECHNAME:=T;DRAWK:=TRUE;X:C"));
     f.Gs.SymbolName = "S";
     f.Gs.ResetCompiled();
@@ -244,14 +249,14 @@ TEST(FormulaEval, ChildrenShareTheInputSeries)
 {
     TGS parent;
     TGS child(&parent);
-    const double c[] = {1, 2, 3};
+    const double c[] = { 1, 2, 3 };
     parent.SetSeries("close", c, 3);
     ASSERT_TRUE(child.Compile("X:MA(C,2)"));
-    expectNear(seriesValues(child, "x"), {1, 1.5, 2.5});
+    expectNear(seriesValues(child, "x"), { 1, 1.5, 2.5 });
     EXPECT_EQ(parent.FindSeries("x"), nullptr);
     parent.SetValue("close", 5, true);
     child.Run();
-    expectNear(seriesValues(child, "x"), {1, 1.5, 2.5, 4});
+    expectNear(seriesValues(child, "x"), { 1, 1.5, 2.5, 4 });
     child.ResetAll();
     EXPECT_EQ(parent.BarCount(), 0);
 }
@@ -264,8 +269,8 @@ TEST(FormulaFiles, SaveAndLoadData)
     EXPECT_FALSE(f.Gs.SaveData(path));
     EXPECT_TRUE(readFile(path).empty());
 
-    f.setSeries("date", {20200101, 20200102});
-    f.setClose({1, 3});
+    f.setSeries("date", { 20200101, 20200102 });
+    f.setClose({ 1, 3 });
     f.Gs.SetPrevClose(0.5);
     ASSERT_TRUE(f.Gs.Compile("X:MA(C,2)\r\n* note"));
     ASSERT_TRUE(f.Gs.SaveData(path));
@@ -277,7 +282,7 @@ TEST(FormulaFiles, SaveAndLoadData)
     EXPECT_EQ(other.SourceText(), "X:MA(C,2)\r\n* note");
     EXPECT_EQ(other.BarCount(), 2);
     EXPECT_EQ(other.PrevClose(), 0.5);
-    expectNear(seriesValues(other, "x"), {1, 2});
+    expectNear(seriesValues(other, "x"), { 1, 2 });
 
     std::string lower = "klinedata" + bytes.substr(9, bytes.size() - 9 - 8); // no previous close
     TGS third;
@@ -306,14 +311,15 @@ TEST(FormulaFiles, LoadDataWithAnEmptySeries)
 TEST(FormulaFiles, DumpTable)
 {
     zeb::test::TCloseFixture f;
-    f.setClose({1, 3});
+    f.setClose({ 1, 3 });
     ASSERT_TRUE(f.Gs.Compile("X:=C*2"));
     const std::string path = tempPath("formula-dump.txt");
     ASSERT_TRUE(f.Gs.DumpTable(path));
     const std::string header = "\xD0\xF2\xBA\xC5  |               close|                   x|";
-    EXPECT_EQ(readFile(path), "X:=C*2\r\n" + std::string(header.size(), '-') + "\r\n" + header +
-                                  "\r\n1     |            1.000000|            2.000000|\r\n"
-                                  "2     |            3.000000|            6.000000|\r\n");
+    EXPECT_EQ(readFile(path),
+        "X:=C*2\r\n" + std::string(header.size(), '-') + "\r\n" + header
+            + "\r\n1     |            1.000000|            2.000000|\r\n"
+              "2     |            3.000000|            6.000000|\r\n");
 }
 
 struct TColorRow {
@@ -321,7 +327,7 @@ struct TColorRow {
     TFormulaColor Color;
 };
 
-class FormulaColours : public ::testing::TestWithParam<TColorRow> {};
+class FormulaColours : public ::testing::TestWithParam<TColorRow> { };
 
 TEST_P(FormulaColours, ColorOf)
 {
@@ -330,12 +336,18 @@ TEST_P(FormulaColours, ColorOf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FormulaColours,
-    ::testing::Values(TColorRow {"COLORRED", FormulaRgb(255, 0, 0)}, TColorRow {"colorblue", FormulaRgb(0, 0, 255)},
-        TColorRow {"COLORLIGHTBLUE", FormulaRgb(0, 0, 128)}, TColorRow {"COLORBROWN", FormulaRgb(128, 0, 0)},
-        TColorRow {"COLORLIGHTRED", FormulaRgb(128, 0, 0)}, TColorRow {"COLORLIGHTGRAY", FormulaRgb(192, 192, 192)},
-        TColorRow {"COLORYELLOW", FormulaRgb(255, 255, 0)}, TColorRow {"COLOR00FFFF", FormulaRgb(255, 255, 0)},
-        TColorRow {"COLORFF0000", FormulaRgb(0, 0, 255)}, TColorRow {"COLOR00FFF", FormulaRgb(255, 255, 255)},
-        TColorRow {"COLORSTICK", FormulaRgb(255, 255, 255)}, TColorRow {"LINETHICK2", FormulaRgb(255, 255, 255)}));
+    ::testing::Values(TColorRow { "COLORRED", FormulaRgb(255, 0, 0) },
+        TColorRow { "colorblue", FormulaRgb(0, 0, 255) },
+        TColorRow { "COLORLIGHTBLUE", FormulaRgb(0, 0, 128) },
+        TColorRow { "COLORBROWN", FormulaRgb(128, 0, 0) },
+        TColorRow { "COLORLIGHTRED", FormulaRgb(128, 0, 0) },
+        TColorRow { "COLORLIGHTGRAY", FormulaRgb(192, 192, 192) },
+        TColorRow { "COLORYELLOW", FormulaRgb(255, 255, 0) },
+        TColorRow { "COLOR00FFFF", FormulaRgb(255, 255, 0) },
+        TColorRow { "COLORFF0000", FormulaRgb(0, 0, 255) },
+        TColorRow { "COLOR00FFF", FormulaRgb(255, 255, 255) },
+        TColorRow { "COLORSTICK", FormulaRgb(255, 255, 255) },
+        TColorRow { "LINETHICK2", FormulaRgb(255, 255, 255) }));
 
 struct TFakeCanvas : TLineCanvas {
     std::vector<std::string> Calls;
@@ -351,29 +363,30 @@ TEST(FormulaColours, ApplyLineAttributes)
     TGS gs;
     TFakeCanvas canvas;
     gs.ApplyLineAttributes(canvas, "colorred,linethick3,linedashdot,linethick0");
-    EXPECT_THAT(canvas.Calls, ElementsAre("style0", "pen16777215", "width1", "clear", "pen255", "font255", "width3", "style3"));
+    EXPECT_THAT(canvas.Calls,
+        ElementsAre("style0", "pen16777215", "width1", "clear", "pen255", "font255", "width3", "style3"));
 }
 
 TEST(FormulaAdjustment, ForwardAdjustmentScalesEarlierBars)
 {
     zeb::test::TCloseFixture f;
-    f.setSeries("date", {20200101, 20200102, 20200103});
-    for (const char* p : {"high", "low", "open"})
-        f.setSeries(p, {10, 10, 10});
-    f.setClose({10, 10, 5});
+    f.setSeries("date", { 20200101, 20200102, 20200103 });
+    for (const char* p : { "high", "low", "open" })
+        f.setSeries(p, { 10, 10, 10 });
+    f.setClose({ 10, 10, 5 });
     TAdjustRecord r;
     r.Flag = 1;
     r.Date = 20200103;
     r.Bonus = 10; // one bonus share per share: prices halve
-    f.Gs.SetAdjustRecords({r});
+    f.Gs.SetAdjustRecords({ r });
     ASSERT_TRUE(f.Gs.Compile("X:C"));
     EXPECT_TRUE(f.Gs.SetAdjustment(2));
-    expectNear(seriesValues(f.Gs, "close"), {5, 5, 5});
-    expectNear(seriesValues(f.Gs, "q_close"), {10, 10, 5});
+    expectNear(seriesValues(f.Gs, "close"), { 5, 5, 5 });
+    expectNear(seriesValues(f.Gs, "q_close"), { 10, 10, 5 });
     ASSERT_TRUE(f.Gs.Compile("X:C")); // a recompile does not adjust twice
-    expectNear(seriesValues(f.Gs, "close"), {5, 5, 5});
+    expectNear(seriesValues(f.Gs, "close"), { 5, 5, 5 });
     EXPECT_TRUE(f.Gs.SetAdjustment(0));
-    expectNear(seriesValues(f.Gs, "close"), {10, 10, 5});
+    expectNear(seriesValues(f.Gs, "close"), { 10, 10, 5 });
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 namespace zeb::test {
 
 // The interpreter's texts are GBK; the tests write them in UTF-8.
-inline std::string G(const std::string& Utf8) { return zeb::Utf8ToGbk(Utf8); }
+inline std::string G(const std::string& Utf8)
+{
+    return zeb::Utf8ToGbk(Utf8);
+}
 
 inline std::vector<double> seriesValues(zeb::TGS& Gs, const std::string& Name, int Bars = -1)
 {
@@ -29,9 +32,12 @@ inline std::vector<double> seriesValues(zeb::TGS& Gs, const std::string& Name, i
 // An interpreter with the given close series (and nothing else).
 struct TCloseFixture {
     zeb::TCollectedMessages Messages;
-    zeb::TGS Gs {nullptr, &Messages};
+    zeb::TGS Gs { nullptr, &Messages };
 
-    void setClose(const std::vector<double>& Close) { Gs.SetSeries("Close", Close.data(), static_cast<int>(Close.size())); }
+    void setClose(const std::vector<double>& Close)
+    {
+        Gs.SetSeries("Close", Close.data(), static_cast<int>(Close.size()));
+    }
     void setSeries(const std::string& Name, const std::vector<double>& V)
     {
         Gs.SetSeries(Name, V.data(), static_cast<int>(V.size()));

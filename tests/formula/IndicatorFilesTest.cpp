@@ -39,11 +39,14 @@ TBars sampleBars(int N)
     return b;
 }
 
-std::string formulaPath(const std::string& Name) { return std::string(ZEB_SOURCE_DIR) + "/resources/formulas/" + Name; }
+std::string formulaPath(const std::string& Name)
+{
+    return std::string(ZEB_SOURCE_DIR) + "/resources/formulas/" + Name;
+}
 
 struct TIndicatorFixture : ::testing::Test {
     TCollectedMessages messages;
-    TGS gs {nullptr, &messages};
+    TGS gs { nullptr, &messages };
     TBars bars = sampleBars(150);
 
     void SetUp() override
@@ -167,8 +170,10 @@ TEST_F(TIndicatorFixture, Kdj)
     std::vector<double> rsv;
     for (size_t i = 0; i < bars.close.size(); ++i) {
         const size_t from = i >= 8 ? i - 8 : 0; // the last 9 bars
-        const double hh = *std::max_element(bars.high.begin() + static_cast<long>(from), bars.high.begin() + static_cast<long>(i) + 1);
-        const double ll = *std::min_element(bars.low.begin() + static_cast<long>(from), bars.low.begin() + static_cast<long>(i) + 1);
+        const double hh = *std::max_element(
+            bars.high.begin() + static_cast<long>(from), bars.high.begin() + static_cast<long>(i) + 1);
+        const double ll = *std::min_element(
+            bars.low.begin() + static_cast<long>(from), bars.low.begin() + static_cast<long>(i) + 1);
         rsv.push_back(hh != ll ? (bars.close[i] - ll) / (hh - ll) * 100 : 0);
     }
     const auto k = sma1(rsv, 3), d = sma1(k, 3);
@@ -183,7 +188,7 @@ TEST_F(TIndicatorFixture, Kdj)
 TEST_F(TIndicatorFixture, Rsi)
 {
     compile("RSI.WFC");
-    for (int n : {6, 12, 24}) {
+    for (int n : { 6, 12, 24 }) {
         std::vector<double> up, move;
         for (size_t i = 0; i < bars.close.size(); ++i) {
             const double diff = bars.close[i] - bars.close[i == 0 ? 0 : i - 1];

@@ -59,7 +59,8 @@ std::vector<std::string> cells(const std::string& Line)
     return out;
 }
 
-bool readBars(const std::string& Path, std::map<std::string, std::vector<double>>& Columns, std::string& Error)
+bool readBars(
+    const std::string& Path, std::map<std::string, std::vector<double>>& Columns, std::string& Error)
 {
     std::ifstream f(Path, std::ios::binary);
     if (!f) {
@@ -141,7 +142,7 @@ int runCommand(const std::string& File, const std::string& Csv)
     }
     TCollectedMessages messages;
     TGS gs(nullptr, &messages);
-    for (const char* name : {"date", "time", "open", "high", "low", "close", "vol", "amount"}) {
+    for (const char* name : { "date", "time", "open", "high", "low", "close", "vol", "amount" }) {
         auto it = columns.find(name);
         if (it == columns.end())
             continue;
@@ -159,7 +160,9 @@ int runCommand(const std::string& File, const std::string& Csv)
     if (!gs.Program().empty() && gs.LastRunResult() != lines) {
         if (messages.Texts.empty() && gs.ErrorText().empty())
             std::fprintf(stderr, "run stopped at compiled line %d: %s\n", gs.LastRunResult() + 1,
-                gs.LastRunResult() >= 0 ? GbkToUtf8(gs.Program()[static_cast<size_t>(gs.LastRunResult())]).c_str() : "");
+                gs.LastRunResult() >= 0
+                    ? GbkToUtf8(gs.Program()[static_cast<size_t>(gs.LastRunResult())]).c_str()
+                    : "");
         printErrors(messages, gs);
         return 1;
     }

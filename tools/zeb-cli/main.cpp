@@ -14,7 +14,7 @@ std::vector<TCliCommand>& Commands()
 
 TCliRegistration::TCliRegistration(std::string Name, std::string Usage, TCliHandler Run)
 {
-    Commands().push_back({std::move(Name), std::move(Usage), Run});
+    Commands().push_back({ std::move(Name), std::move(Usage), Run });
 }
 
 } // namespace zeb::cli
