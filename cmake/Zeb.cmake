@@ -4,6 +4,11 @@
 # output and third-party headers stay out of it.
 add_library(zeb_warnings INTERFACE)
 target_compile_options(zeb_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+# GCC 12 at -O3 reports -Wrestrict inside std::string's own concatenation
+# (GCC bug 105329), a false positive in library code we cannot change.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(zeb_warnings INTERFACE -Wno-restrict)
+endif()
 
 # zeb_library(NAME DEPS ...): one library per folder of src/, its sources
 # globbed so that new files need no edit here. DEPS is the list of layers the

@@ -135,31 +135,32 @@ TCollectionItemEx* TCollectionEx::Add()
 TCollectionItemEx* TCollectionEx::Insert(int Index)
 {
     if (Index < 0 || Index > Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+        throwIndexError(Index);
     std::unique_ptr<TCollectionItemEx> item = NewItem();
     item->m_collection = this;
     TCollectionItemEx* raw = item.get();
     m_items.insert(m_items.begin() + Index, std::move(item));
+    ++m_version;
     return raw;
 }
 
 void TCollectionEx::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+        throwIndexError(Index);
     m_items.erase(m_items.begin() + Index);
+    ++m_version;
 }
 
 void TCollectionEx::Clear()
 {
     m_items.clear();
+    ++m_version;
 }
 
-TCollectionItemEx* TCollectionEx::Items(int Index) const
+void TCollectionEx::throwIndexError(int Index)
 {
-    if (Index < 0 || Index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
-    return m_items[static_cast<std::size_t>(Index)].get();
+    throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
 int TCollectionEx::IndexOf(const TCollectionItemEx* Item) const

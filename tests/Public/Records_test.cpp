@@ -439,3 +439,28 @@ TEST(CollectionDataSet, ExportByFieldName)
     ds.Close();
     EXPECT_FALSE(list.SaveToDataSet(&ds));
 }
+
+TEST(CollectionVersion, ChangesWithTheItemsOnly)
+{
+    TNotes list;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Bytes two = notes({ { 1, "a" }, { 2, "b" } });
+    const Step steps[] = {
+        { "Add", [&] { list.Add(); }, true },
+        { "Insert", [&] { list.Insert(0); }, true },
+        { "field change", [&] { list[0]->FId = 5; }, false },
+        { "Delete", [&] { list.Delete(0); }, true },
+        { "ReadFromBuf", [&] { list.ReadFromBuf(two.data(), two.size(), false, false); }, true },
+        { "Clear", [&] { list.Clear(); }, true },
+    };
+    for (const Step& s : steps) {
+        uint64_t before = list.Version();
+        s.act();
+        EXPECT_EQ(list.Version() != before, s.changes) << s.name;
+    }
+    EXPECT_THROW(list.Items(0), std::out_of_range);
+}
