@@ -6,6 +6,8 @@
 #include "Public/Log.h"
 #include "Public/Utils.h"
 #include "app/AppDM.h"
+#include "app/AppWidgets.h"
+#include "app/Terminal.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
     if (!debug && !zebum)
         return 0;
 
-    QApplication app(argc, argv);
+    TZebApplication app(argc, argv);
     std::string icon = PathJoin({ GetExeDir(), "zeb.ico" });
     if (FileExists(icon))
         QApplication::setWindowIcon(QIcon(QString::fromStdString(NativePath(icon))));
@@ -45,9 +47,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    // The login dialog runs here; after a successful login the main window is
-    // created and the message loop runs until it closes.
+    // The login dialog; after a successful login the main window and the
+    // message loop, which ends when the window closes or on push 108.
+    const int rc = RunTerminal(*AppDM);
     delete AppDM;
     AppDM = nullptr;
-    return 0;
+    return rc;
 }

@@ -1,0 +1,820 @@
+#include "app/Explorer.h"
+
+#include "app/AppState.h"
+#include "app/AppWidgets.h"
+
+#include "Public/Codec.h"
+#include "Public/Log.h"
+#include "Public/Utils.h"
+#include "model/CustBills.h"
+#include "model/Products.h"
+#include "model/Records.h"
+#include "model/SYSResources.h"
+#include "model/SoftDistribution.h"
+#include "model/SysParams.h"
+#include "net/ClientTrading.h"
+#include "views/QMAccountInfoGrid.h"
+#include "views/QMHistOrderGrid.h"
+#include "views/QMOrderGridS.h"
+#include "views/QMPendOrderGridS.h"
+#include "views/QMRateGrid.h"
+#include "views/QMRatePanel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zeb {
+
+namespace {
+
+QString u8(const char* Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
+
+std::string replaceS(std::string Format, std::initializer_list<std::string> Args)
+{
+    std::string out;
+    auto arg = Args.begin();
+    for (std::size_t i = 0; i < Format.size(); ++i) {
+        if (Format[i] == '%' && i + 1 < Format.size() && Format[i + 1] == 's') {
+            if (arg != Args.end())
+                out += *arg++;
+            ++i;
+        } else {
+            out += Format[i];
+        }
+    }
+    return out;
+}
+
+void notYet(QWidget* Owner, const char* What)
+{
+    ShowInfo(Owner, Utf8ToGbk(std::string(What) + ": not yet available"));
+}
+
+QAction* newAction(QObject* Parent, const char* Name, const char* Caption, bool Enabled = true)
+{
+    auto* a = new QAction(u8(Caption), Parent);
+    a->setObjectName(u8(Name));
+    a->setEnabled(Enabled);
+    return a;
+}
+
+double dateOf(const QDate& D, const QTime& T)
+{
+    return EncodeDateTime(D.year(), D.month(), D.day(), T.hour(), T.minute(), T.second(), 0);
+}
+
+} // namespace
+
+TOrderDialogHooks& OrderDialogHooks()
+{
+    static TOrderDialogHooks hooks {
+        [](QWidget* Owner, const std::string&, bool Pending) {
+            notYet(Owner, Pending ? "委托订单" : "市价订单");
+        },
+        [](QWidget* Owner, const std::string&) { notYet(Owner, "平仓"); },
+        [](QWidget* Owner, const std::string&) { notYet(Owner, "止损止盈"); },
+        [](QWidget* Owner, const std::string&) { notYet(Owner, "委托订单"); },
+    };
+    return hooks;
+}
+
+std::string AccountLineHtml(const TCustomerItem& C, TSYSParams& SysParams)
+{
+    auto amount = [](double V) { return FormatAmount(2, false, "", V); };
+    const double risk = C.RiskRate();
+    std::string line
+        = replaceS("账户 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;余额 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+                   "净值 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;浮动盈亏 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+                   "可用预付款 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;已用预付款 <B>%s</B>"
+                   "&nbsp;&nbsp;&nbsp;&nbsp;风险率 <B>%s</B>",
+            { GbkToUtf8(C.CustId), amount(C.Balance), amount(C.Equity), amount(C.MTMpl), amount(C.usblMrg),
+                amount(C.usedMrg), amount(risk) + "%" });
+    if (IsRiskAlarm(risk, SysParams))
+        line = "<font color=\"#FF0000\">" + line + "</font>";
+    return line;
+}
+
+TfrmExplorer::TfrmExplorer(QWidget* Parent)
+    : QMainWindow(Parent)
+    , Observer(std::make_unique<TTickUpdateObserver>())
+{
+    setObjectName("TfrmExplorer");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(kClientWidth, 680);
+
+    // 1. Unhandled exceptions only go to the log from here on.
+    TZebApplication::SetLogExceptions(true);
+
+    createActions();
+    createMenus();
+    createToolBars();
+    createViews();
+
+    // 2. The history query covers today.
+    const QDate today = QDate::currentDate();
+    dtpFrom->setDate(today);
+    dtpTo->setDate(today);
+    tmFrom->setTime(QTime(0, 0, 0));
+    tmTo->setTime(QTime(23, 59, 59));
+
+    TAppState* app = App();
+    TSYSResources* res = app ? app->Resources : nullptr;
+    // 3. Captions through the text resources.
+    TranslateWidget(res, this);
+    SellCaption = res ? QString::fromStdString(res->GetResUtf8("", "Sell", "卖出")) : u8("卖出");
+    BuyCaption = res ? QString::fromStdString(res->GetResUtf8("", "Buy", "买入")) : u8("买入");
+    // 4.
+    RefreshCaption();
+    // 5, 6.
+    hookEvents();
+    // 7. The chart area, the news tab and the account commands join here.
+    if (app && app->Distribution)
+        miPay2->setVisible(!app->Distribution->TradeHost5B.empty());
+    // 8.
+    applyRights();
+    // 9.
+    tmrStart.setSingleShot(true);
+    tmrStart.setInterval(kStartDelay);
+    connect(&tmrStart, &QTimer::timeout, this, &TfrmExplorer::StartupTimer);
+    tmrStart.start();
+}
+
+TfrmExplorer::~TfrmExplorer()
+{
+    tmrStart.stop();
+    TAppState* app = App();
+    if (app && app->TickContainer)
+        app->TickContainer->RemoveListener(Observer.get());
+    Observer->OnUpdateTick = nullptr;
+    if (app && app->Trading) {
+        TClientTrading& t = *app->Trading;
+        t.OnProductsChanged = nullptr;
+        t.OnCustomerChanged = nullptr;
+        t.OnPositionsChanged = nullptr;
+        t.OnPendingChanged = nullptr;
+        t.OnHistoryChanged = nullptr;
+        t.OnPostMessage = nullptr;
+    }
+    TZebApplication::SetLogExceptions(false);
+}
+
+void TfrmExplorer::createActions()
+{
+    actTrade_New = newAction(this, "actTrade_New", "市价订单");
+    actTrade_New2 = newAction(this, "actTrade_New2", "市价订单");
+    actTradePend_New = newAction(this, "actTradePend_New", "委托订单");
+    actTradePend_New2 = newAction(this, "actTradePend_New2", "委托订单");
+    actTrade_Close = newAction(this, "actTrade_Close", "平仓");
+    actTrade_StopLimitDel = newAction(this, "actTrade_StopLimitDel", "修改或删除订单");
+    actTrade_CloseALL = newAction(this, "actTrade_CloseALL", "平仓所有");
+    actTrade_CloseALL->setVisible(false);
+    actAccountRefresh = newAction(this, "actAccountRefresh", "账户刷新");
+    actSysExit = newAction(this, "actSysExit", "退出系统");
+
+    connect(actTrade_New, &QAction::triggered, this, &TfrmExplorer::tradeNew);
+    connect(actTrade_New2, &QAction::triggered, this, &TfrmExplorer::tradeNew2);
+    connect(actTradePend_New, &QAction::triggered, this, [this] { tradePendNew(SelectedSymbol); });
+    connect(actTradePend_New2, &QAction::triggered, this, [this] {
+        const std::string bill = positionForAction(false);
+        TCustBillItem* b = nullptr;
+        if (!bill.empty() && App() && App()->Positions->FindBill(bill, b) && b)
+            tradePendNew(b->Symbol);
+    });
+    connect(actTrade_Close, &QAction::triggered, this, &TfrmExplorer::tradeClose);
+    connect(actTrade_StopLimitDel, &QAction::triggered, this, &TfrmExplorer::tradeStopLimitDel);
+    connect(actTrade_CloseALL, &QAction::triggered, this, &TfrmExplorer::tradeCloseAll);
+    connect(actAccountRefresh, &QAction::triggered, this, [] {
+        if (App())
+            App()->RefreshAccount();
+    });
+    connect(actSysExit, &QAction::triggered, this, &QWidget::close);
+
+    // The chart and account half enables these.
+    actAccountInfo = newAction(this, "actAccountInfo", "账户信息", false);
+    actAccountPwd = newAction(this, "actAccountPwd", "设置密码", false);
+    actAccountRpt1 = newAction(this, "actAccountRpt1", "客户报表", false);
+    actAccountRpt2 = newAction(this, "actAccountRpt2", "活动报表", false);
+    actAccountRpt3 = newAction(this, "actAccountRpt3", "账户红利", false);
+    actSysMessages = newAction(this, "actSysMessages", "系统信息", false);
+    actSysAbout = newAction(this, "actSysAbout", "关于平台", false);
+    actTrade_Sell = newAction(this, "actTrade_Sell", "卖出", false);
+    actTrade_Buy = newAction(this, "actTrade_Buy", "买入", false);
+    actChart = newAction(this, "actChart", "图表", false);
+    static const struct {
+        const char* Name;
+        const char* Caption;
+        int Tag;
+    } periods[] = { { "actChart_period_M1", "M1", 1 }, { "actChart_period_M5", "M5", 5 },
+        { "actChart_period_M15", "M15", 15 }, { "actChart_period_M30", "M30", 30 },
+        { "actChart_period_H1", "H1", 60 }, { "actChart_period_H4", "H4", 240 },
+        { "actChart_period_D1", "D1", 1440 }, { "actChart_period_W1", "W1", 10080 },
+        { "actChart_period_MN", "MN", 43200 } };
+    auto* periodGroup = new QActionGroup(this);
+    for (const auto& p : periods) {
+        QAction* a = newAction(this, p.Name, p.Caption, false);
+        a->setCheckable(true);
+        a->setChecked(p.Tag == 30);
+        SetObjectTag(a, p.Tag);
+        periodGroup->addAction(a);
+        actChartPeriods.push_back(a);
+    }
+    static const struct {
+        const char* Name;
+        const char* Caption;
+        int Tag;
+    } tools[] = { { "actChart_CrossHairs", "十字线", 0 }, { "actChart_Remove", "删除", 0 },
+        { "actChart_Zoomin", "放大", 0 }, { "actChart_Zoomout", "缩小", 0 },
+        { "actChart_LineTrend", "趋势线", 2 }, { "actChart_GannFan", "江恩角度线", 20 },
+        { "actChart_FibonacciArcs", "圆弧", 7 }, { "actChart_FibonacciRetracements", "百分比线", 11 },
+        { "actChart_RaffRegression", "费波拉契线", 17 }, { "actChart_AddText", "文字", 24 },
+        { "actChart_StockBar", "蜡烛图", 0 }, { "actChart_StockBar2", "竹节图", 1 },
+        { "actChart_Option", "选项", 0 } };
+    for (const auto& t : tools) {
+        QAction* a = newAction(this, t.Name, t.Caption, false);
+        SetObjectTag(a, t.Tag);
+        actChartTools.push_back(a);
+    }
+}
+
+void TfrmExplorer::createMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu1");
+    QMenu* file = bar->addMenu(u8("文件"));
+    file->setObjectName("miFile");
+    file->addAction(actAccountPwd);
+    file->addAction(actAccountRefresh);
+    file->addAction(actSysMessages);
+    file->addSeparator();
+    file->addAction(actSysExit);
+    QMenu* trade = bar->addMenu(u8("在线交易"));
+    trade->setObjectName("miTrade");
+    trade->addAction(actTrade_New);
+    trade->addAction(actTradePend_New);
+    QMenu* fund = bar->addMenu(u8("资金管理"));
+    fund->setObjectName("miFund");
+    miPay2 = newAction(this, "miPay2", "农行托管", false);
+    miPay = newAction(this, "miPay", "银商转账", false);
+    fund->addAction(miPay2);
+    fund->addAction(miPay);
+    QMenu* reports = bar->addMenu(u8("账户报表"));
+    reports->setObjectName("miReports");
+    reports->addAction(actAccountRpt3);
+    reports->addAction(actAccountRpt1);
+    reports->addAction(actAccountRpt2);
+    QMenu* tools = bar->addMenu(u8("交易工具"));
+    tools->setObjectName("miTools");
+    miCalc = newAction(this, "miCalc", "计算器", false);
+    miNotepad = newAction(this, "miNotepad", "记事本", false);
+    tools->addAction(miCalc);
+    tools->addAction(miNotepad);
+    bar->addAction(actSysAbout);
+
+    pmOrder = new QMenu(this);
+    pmOrder->setObjectName("pmOrder");
+    pmOrder->addAction(actTrade_New2);
+    pmOrder->addAction(actTrade_Close);
+    pmOrder->addAction(actTrade_CloseALL);
+    pmOrder->addAction(actTrade_StopLimitDel);
+    pmQuote = new QMenu(this);
+    pmQuote->setObjectName("pmQuote");
+    pmQuote->addAction(actTrade_New);
+    pmQuote->addAction(actTradePend_New);
+    pmQuote->addAction(actChart);
+}
+
+void TfrmExplorer::createToolBars()
+{
+    auto bar = [this](const char* Name, std::initializer_list<QAction*> Actions) {
+        QToolBar* t = addToolBar(u8(Name));
+        t->setObjectName(u8(Name));
+        t->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        t->setMovable(false);
+        for (QAction* a : Actions)
+            t->addAction(a);
+        return t;
+    };
+    bar("tbAccount", { actAccountInfo, actAccountRpt1, actTrade_New });
+    QToolBar* periods = bar("tbPeriods", {});
+    for (QAction* a : actChartPeriods)
+        periods->addAction(a);
+    QToolBar* tools = bar("tbChartTools", {});
+    for (QAction* a : actChartTools)
+        tools->addAction(a);
+    bar("tbSystem", { actSysAbout, actSysExit });
+}
+
+void TfrmExplorer::createViews()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName("pnClient");
+    setCentralWidget(central);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    auto* split = new QSplitter(Qt::Vertical, central);
+    split->setObjectName("Splitter1");
+    lay->addWidget(split, 1);
+
+    auto* upper = new QWidget(split);
+    upper->setObjectName("pnUpper");
+    auto* upperLay = new QHBoxLayout(upper);
+    upperLay->setContentsMargins(0, 0, 0, 0);
+    upperLay->setSpacing(2);
+
+    pnQuote = new QWidget(upper);
+    pnQuote->setObjectName("pnQuote");
+    pnQuote->setFixedWidth(kQuoteWidth);
+    auto* quoteLay = new QVBoxLayout(pnQuote);
+    quoteLay->setContentsMargins(0, 0, 0, 0);
+    quoteLay->setSpacing(0);
+    auto* header = new QWidget(pnQuote);
+    header->setObjectName("pnQuoteHeader");
+    auto* headerLay = new QHBoxLayout(header);
+    headerLay->setContentsMargins(2, 2, 2, 2);
+    cmbProListType = new QComboBox(header);
+    cmbProListType->setObjectName("cmbProListType");
+    cmbProListType->addItems({ u8("产品列表"), u8("产品格子") });
+    headerLay->addWidget(cmbProListType);
+    headerLay->addStretch(1);
+    quoteLay->addWidget(header);
+    auto* stackHost = new QWidget(pnQuote);
+    auto* stack = new QStackedLayout(stackHost);
+    quoteLay->addWidget(stackHost, 1);
+
+    pnTickGrid = new QWidget(stackHost);
+    pnTickGrid->setObjectName("pnTickGrid");
+    auto* gridLay = new QVBoxLayout(pnTickGrid);
+    gridLay->setContentsMargins(0, 0, 0, 0);
+    RateGrid = new TQMRateGrid(pnTickGrid);
+    RateGrid->setObjectName("RateGrid");
+    gridLay->addWidget(RateGrid);
+    pnRatePanel = new QWidget(stackHost);
+    pnRatePanel->setObjectName("pnRatePanel");
+    auto* panelLay = new QVBoxLayout(pnRatePanel);
+    panelLay->setContentsMargins(0, 0, 0, 0);
+    RatePanel = new TQMRatePanel(pnRatePanel);
+    RatePanel->setObjectName("RatePanel");
+    panelLay->addWidget(RatePanel);
+    stack->addWidget(pnTickGrid);
+    stack->addWidget(pnRatePanel);
+    stack->setCurrentWidget(pnTickGrid);
+    connect(cmbProListType, &QComboBox::currentIndexChanged, this, &TfrmExplorer::SetListType);
+    upperLay->addWidget(pnQuote);
+
+    // The chart area: its header with the bar hint and the chart buttons;
+    // the chart tabs fill the rest.
+    pnChart = new QWidget(upper);
+    pnChart->setObjectName("pnChart");
+    auto* chartLay = new QVBoxLayout(pnChart);
+    chartLay->setContentsMargins(0, 0, 0, 0);
+    auto* chartHeader = new QWidget(pnChart);
+    chartHeader->setObjectName("pnChartHeader");
+    auto* chartHeaderLay = new QHBoxLayout(chartHeader);
+    chartHeaderLay->setContentsMargins(2, 2, 2, 2);
+    lblChartKHint = new QLabel(chartHeader);
+    lblChartKHint->setObjectName("lblChartKHint");
+    lblChartKHint->setTextFormat(Qt::RichText);
+    btnSell = new QPushButton(chartHeader);
+    btnSell->setObjectName("btnSell");
+    btnBuy = new QPushButton(chartHeader);
+    btnBuy->setObjectName("btnBuy");
+    btnSell->setEnabled(false);
+    btnBuy->setEnabled(false);
+    chartHeaderLay->addWidget(lblChartKHint, 1);
+    chartHeaderLay->addWidget(btnSell);
+    chartHeaderLay->addWidget(btnBuy);
+    chartLay->addWidget(chartHeader);
+    auto* chartBody = new QWidget(pnChart);
+    chartBody->setObjectName("pnChartBody");
+    chartBody->setAutoFillBackground(true);
+    QPalette pal = chartBody->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    chartBody->setPalette(pal);
+    chartLay->addWidget(chartBody, 1);
+    upperLay->addWidget(pnChart, 1);
+
+    pgcAccount = new QTabWidget(split);
+    pgcAccount->setObjectName("pgcAccount");
+    auto page = [this](const char* Name, const char* Caption) {
+        auto* w = new QWidget;
+        w->setObjectName(u8(Name));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        pgcAccount->addTab(w, u8(Caption));
+        return w;
+    };
+    QWidget* tsOrder = page("tsOrder", "持仓订单");
+    OrderGrid = new TQMOrderGridS(tsOrder);
+    OrderGrid->setObjectName("OrderGrid");
+    tsOrder->layout()->addWidget(OrderGrid);
+    QWidget* tsPend = page("tsPend", "委托订单");
+    PendGrid = new TQMPendOrderGridS(tsPend);
+    PendGrid->setObjectName("PendGrid");
+    tsPend->layout()->addWidget(PendGrid);
+    QWidget* tsHist = page("tsHist", "交易记录");
+    auto* query = new QWidget(tsHist);
+    query->setObjectName("pnHistQuery");
+    auto* queryLay = new QHBoxLayout(query);
+    queryLay->setContentsMargins(4, 2, 4, 2);
+    auto* lblFrom = new QLabel(u8("开始时间 从:"), query);
+    lblFrom->setObjectName("lblHistFrom");
+    dtpFrom = new QDateEdit(query);
+    dtpFrom->setObjectName("dtpFrom");
+    dtpFrom->setDisplayFormat("yyyy-MM-dd");
+    dtpFrom->setCalendarPopup(true);
+    tmFrom = new QTimeEdit(query);
+    tmFrom->setObjectName("tmFrom");
+    tmFrom->setDisplayFormat("HH:mm:ss");
+    auto* lblTo = new QLabel(u8("到"), query);
+    lblTo->setObjectName("lblHistTo");
+    dtpTo = new QDateEdit(query);
+    dtpTo->setObjectName("dtpTo");
+    dtpTo->setDisplayFormat("yyyy-MM-dd");
+    dtpTo->setCalendarPopup(true);
+    tmTo = new QTimeEdit(query);
+    tmTo->setObjectName("tmTo");
+    tmTo->setDisplayFormat("HH:mm:ss");
+    btnQuery = new QPushButton(u8("检索"), query);
+    btnQuery->setObjectName("btnQuery");
+    for (QWidget* w :
+        std::initializer_list<QWidget*> { lblFrom, dtpFrom, tmFrom, lblTo, dtpTo, tmTo, btnQuery })
+        queryLay->addWidget(w);
+    queryLay->addStretch(1);
+    tsHist->layout()->addWidget(query);
+    HistGrid = new TQMHistOrderGrid(tsHist);
+    HistGrid->setObjectName("HistGrid");
+    tsHist->layout()->addWidget(HistGrid);
+    connect(btnQuery, &QPushButton::clicked, this, &TfrmExplorer::QueryHistory);
+    QWidget* tsNews = page("tsNews", "市场新闻");
+    auto* newsHost = new QWidget(tsNews);
+    newsHost->setObjectName("pnNews");
+    tsNews->layout()->addWidget(newsHost);
+    QWidget* tsAccount = page("tsAccount", "账户信息");
+    AccountGrid = new TQMAccountInfoGrid(tsAccount);
+    AccountGrid->setObjectName("AccountGrid");
+    tsAccount->layout()->addWidget(AccountGrid);
+    split->addWidget(upper);
+    split->addWidget(pgcAccount);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({ 400, kAccountHeight });
+
+    pnStatus = new QWidget(central);
+    pnStatus->setObjectName("pnStatus");
+    pnStatus->setFixedHeight(kStatusHeight);
+    lblCustInfo = new QLabel(pnStatus);
+    lblCustInfo->setObjectName("lblCustInfo");
+    lblCustInfo->setTextFormat(Qt::RichText);
+    SetObjectTag(lblCustInfo, kKeepCaptionTag);
+    lblCustInfo->move(4, 3);
+    btnRefresh = new QToolButton(pnStatus);
+    btnRefresh->setObjectName("btnRefresh");
+    btnRefresh->setDefaultAction(actAccountRefresh);
+    btnRefresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    lay->addWidget(pnStatus);
+
+    for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { RateGrid, OrderGrid })
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RateGrid, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& P) { pmQuote->popup(RateGrid->viewport()->mapToGlobal(P)); });
+    connect(OrderGrid, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& P) { pmOrder->popup(OrderGrid->viewport()->mapToGlobal(P)); });
+}
+
+void TfrmExplorer::hookEvents()
+{
+    TAppState* app = App();
+    if (!app)
+        return;
+    TSYSResources* res = app->Resources;
+    const bool trade = canTrade();
+
+    Observer->OnUpdateTick = [this](TTickUpdateObserver*, const TTickRec& Tick) { DoTick(Tick); };
+
+    RateGrid->SetSYSResources(res);
+    RateGrid->SetProducts(app->Products);
+    RatePanel->SetSYSResources(res);
+    RatePanel->SetProducts(app->Products);
+    RatePanel->GroupByState = false;
+    RatePanel->LayoutTiles();
+    OrderGrid->SetSYSResources(res);
+    OrderGrid->SetProducts(app->Products);
+    OrderGrid->SetAccount(app->Customer);
+    OrderGrid->SetBills(app->Positions);
+    PendGrid->SetSYSResources(res);
+    PendGrid->SetProducts(app->Products);
+    PendGrid->SetBills(app->PendingOrders);
+    HistGrid->SetSYSResources(res);
+    HistGrid->SetProducts(app->Products);
+    HistGrid->SetHistory(app->History);
+    AccountGrid->SetSYSResources(res);
+    AccountGrid->SetAccount(app->Customer);
+
+    auto selectSymbol = [this](QObject*, const std::string& Symbol) { SelectedSymbol = Symbol; };
+    RateGrid->OnSymbolSelected = selectSymbol;
+    RatePanel->OnSymbolSelected = selectSymbol;
+    auto selectBill = [this](QObject*, const std::string& BillId, const std::string& Type) {
+        SelectedBillId = BillId;
+        SelectedBillType = Type;
+    };
+    OrderGrid->OnBillSelected = selectBill;
+    PendGrid->OnBillSelected = selectBill;
+    if (trade) {
+        auto order = [this](QObject*, const std::string& Symbol, TTradeType) { OpenNewOrder(Symbol); };
+        RateGrid->OnSymbolTrade = order;
+        RatePanel->OnSymbolTrade = order;
+        OrderGrid->OnBillCloseTradeEvent
+            = [this](QObject*, const std::string& BillId) { OrderDialogHooks().CloseOrder(this, BillId); };
+        OrderGrid->OnBillStopLimit = [this](QObject*, const std::string& BillId, TTradePendType) {
+            OrderDialogHooks().StopLimit(this, BillId);
+        };
+        PendGrid->OnBillPendViewEvent
+            = [this](QObject*, const std::string& BillId) { OrderDialogHooks().PendingOrder(this, BillId); };
+    }
+
+    if (TClientTrading* t = app->Trading) {
+        t->OnProductsChanged = [this](TClientTrading*) {
+            if (App())
+                RateGrid->SetProducts(App()->Products);
+        };
+        t->OnCustomerChanged = [this](TClientTrading*) {
+            RefreshCaption();
+            AccountGrid->RefreshValues();
+            RefreshCustInfo();
+        };
+        t->OnPositionsChanged = [this](TClientTrading*) { OrderGrid->Refill(); };
+        t->OnPendingChanged = [this](TClientTrading*) { PendGrid->Refill(); };
+        t->OnHistoryChanged = [this](TClientTrading*) { HistGrid->Refill(); };
+        t->OnPostMessage = [this](TClientTrading*, int Msg) {
+            if (Msg == kMsgSessionEnd)
+                Terminate();
+        };
+    }
+}
+
+bool TfrmExplorer::canTrade() const
+{
+    TAppState* app = App();
+    return app && app->Customer && app->Customer->bCanTrade == 1;
+}
+
+void TfrmExplorer::applyRights()
+{
+    TAppState* app = App();
+    const bool trade = canTrade();
+    const bool pend = !(app && app->SysParams && app->SysParams->GetParamBool(kParamDisablePendBill, false));
+    for (QAction* a : { actTrade_New, actTrade_Close, actTrade_StopLimitDel })
+        a->setEnabled(trade);
+    actTradePend_New->setEnabled(trade && pend);
+    actTradePend_New2->setEnabled(pend);
+}
+
+void TfrmExplorer::RefreshCaption()
+{
+    TAppState* app = App();
+    if (!app || !app->Customer)
+        return;
+    const TCustomerItem& c = *app->Customer;
+    const std::string soft = app->Distribution ? GbkToUtf8(app->Distribution->SoftName) : std::string();
+    std::string type = c.itype == 0 ? "模拟账户" : "实盘账户";
+    if (app->Resources)
+        type = c.itype == 0 ? app->Resources->GetResUtf8("", "PRACTICE", "模拟账户")
+                            : app->Resources->GetResUtf8("", "LIVE", "实盘账户");
+    setWindowTitle(QString::fromStdString(
+        replaceS("%s (%s) %s(%s)", { soft, type, GbkToUtf8(c.CustId), GbkToUtf8(c.FirstName) })));
+}
+
+void TfrmExplorer::RefreshCustInfo()
+{
+    TAppState* app = App();
+    if (!app || !app->Customer || !app->SysParams)
+        return;
+    lblCustInfo->setText(QString::fromStdString(AccountLineHtml(*app->Customer, *app->SysParams)));
+    lblCustInfo->adjustSize();
+    placeRefreshButton();
+}
+
+void TfrmExplorer::placeRefreshButton()
+{
+    const int w = btnRefresh->sizeHint().width();
+    int x = pnStatus->width() - w - 4;
+    const int right = lblCustInfo->geometry().right() + 8;
+    if (x < right)
+        x = right;
+    btnRefresh->setGeometry(x, 0, w, kStatusHeight);
+}
+
+void TfrmExplorer::SetListType(int Index)
+{
+    auto* stack = static_cast<QStackedLayout*>(pnTickGrid->parentWidget()->layout());
+    if (Index == 0) {
+        pnQuote->setFixedWidth(350);
+        stack->setCurrentWidget(pnTickGrid);
+    } else if (Index == 1) {
+        pnQuote->setFixedWidth(220);
+        stack->setCurrentWidget(pnRatePanel);
+        RatePanel->LayoutTiles();
+    }
+}
+
+void TfrmExplorer::StartupTimer()
+{
+    tmrStart.stop();
+    if (m_started)
+        return;
+    m_started = true;
+    TAppState* app = App();
+    if (!app)
+        return;
+    app->RegisterQuoteListeners();
+    if (app->TickContainer)
+        app->TickContainer->AddListener(Observer.get());
+    app->ConnectQuotes(true);
+    if (app->Trading)
+        app->Trading->NotifyReady();
+    // The first chart and the news fetch join here.
+    actTrade_CloseALL->setVisible(app->BatchCloseAll());
+}
+
+void TfrmExplorer::DoTick(const TTickRec& Tick)
+{
+    ++TickCount;
+    RateGrid->ShowTick(Tick);
+    RatePanel->ShowTick(Tick);
+    TAppState* app = App();
+    if (!app)
+        return;
+    const bool bills = (app->Positions && app->Positions->Count() > 0)
+        || (app->PendingOrders && app->PendingOrders->Count() > 0);
+    if (bills) {
+        if (app->Customer)
+            app->Customer->RecalcIfChanged();
+        OrderGrid->ShowTick(Tick);
+        PendGrid->ShowTick(Tick);
+        AccountGrid->RefreshValues();
+        RefreshCustInfo();
+    }
+}
+
+void TfrmExplorer::OpenNewOrder(const std::string& Symbol)
+{
+    TAppState* app = App();
+    if (!canTrade() || !app || !app->Products || Symbol.empty())
+        return;
+    TProductItem* p = nullptr;
+    if (!app->Products->FindProduct(Symbol, p) || !p || p->State != 1)
+        return;
+    OrderDialogHooks().NewOrder(this, Symbol, false);
+}
+
+bool TfrmExplorer::isPosition(const std::string& BillId) const
+{
+    TCustBillItem* b = nullptr;
+    return !BillId.empty() && App() && App()->Positions && App()->Positions->FindBill(BillId, b) && b;
+}
+
+bool TfrmExplorer::isPending(const std::string& BillId) const
+{
+    TCustBillItem* b = nullptr;
+    return !BillId.empty() && App() && App()->PendingOrders && App()->PendingOrders->FindBill(BillId, b) && b;
+}
+
+std::string TfrmExplorer::positionForAction(bool FirstWhenNone) const
+{
+    if (isPosition(SelectedBillId))
+        return SelectedBillId;
+    TAppState* app = App();
+    if (FirstWhenNone && app && app->Positions && app->Positions->Count() > 0) {
+        std::lock_guard lock(app->Positions->Mutex());
+        if (app->Positions->Count() > 0)
+            return app->Positions->Items(0)->BillId;
+    }
+    return {};
+}
+
+void TfrmExplorer::tradeNew()
+{
+    std::string symbol = RateGrid->SelectedSymbol();
+    if (symbol.empty())
+        symbol = SelectedSymbol;
+    OpenNewOrder(symbol);
+}
+
+void TfrmExplorer::tradeNew2()
+{
+    const std::string bill = positionForAction(false);
+    TCustBillItem* b = nullptr;
+    if (!bill.empty() && App()->Positions->FindBill(bill, b) && b) {
+        OpenNewOrder(b->Symbol);
+        return;
+    }
+    tradeNew();
+}
+
+void TfrmExplorer::tradePendNew(const std::string& Symbol)
+{
+    if (Symbol.empty())
+        return;
+    OrderDialogHooks().NewOrder(this, Symbol, true);
+}
+
+void TfrmExplorer::tradeClose()
+{
+    const std::string bill = positionForAction(true);
+    if (!bill.empty())
+        OrderDialogHooks().CloseOrder(this, bill);
+}
+
+void TfrmExplorer::tradeStopLimitDel()
+{
+    if (isPosition(SelectedBillId)) {
+        OrderDialogHooks().StopLimit(this, SelectedBillId);
+        return;
+    }
+    if (isPending(SelectedBillId)) {
+        OrderDialogHooks().PendingOrder(this, SelectedBillId);
+        return;
+    }
+    const std::string first = positionForAction(true);
+    if (!first.empty())
+        OrderDialogHooks().StopLimit(this, first);
+}
+
+void TfrmExplorer::tradeCloseAll()
+{
+    TAppState* app = App();
+    if (app && app->Trading && app->Customer)
+        app->Trading->CloseAll(app->Customer->CustId);
+}
+
+void TfrmExplorer::QueryHistory()
+{
+    TAppState* app = App();
+    if (!app || !app->Trading || !app->Customer || !app->History)
+        return;
+    const double from = dateOf(dtpFrom->date(), tmFrom->time());
+    const double to = dateOf(dtpTo->date(), tmTo->time());
+    if (app->Trading->QueryHistoryRange(app->Customer->CustId, 0, *app->History, from, to))
+        HistGrid->Refill();
+}
+
+void TfrmExplorer::Terminate()
+{
+    m_terminated = true;
+    close();
+    QCoreApplication::exit(0);
+}
+
+void TfrmExplorer::closeEvent(QCloseEvent* E)
+{
+    if (!m_terminated) {
+        TAppState* app = App();
+        const std::string title = QApplication::applicationDisplayName().toStdString();
+        const std::string fmt = app && app->Resources
+            ? app->Resources->GetResUtf8("", "ResSigoffSysConfirmMessage", "Are you sure exit the %s ?")
+            : std::string("Are you sure exit the %s ?");
+        if (!AskYesNo(this, Utf8ToGbk(replaceS(fmt, { title })))) {
+            E->ignore();
+            return;
+        }
+    }
+    E->accept();
+}
+
+void TfrmExplorer::showEvent(QShowEvent* E)
+{
+    QMainWindow::showEvent(E);
+    RefreshCustInfo();
+}
+
+void TfrmExplorer::resizeEvent(QResizeEvent* E)
+{
+    QMainWindow::resizeEvent(E);
+    placeRefreshButton();
+}
+
+} // namespace zeb

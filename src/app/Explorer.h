@@ -1,0 +1,176 @@
+#pragma once
+// TfrmExplorer: the main window. Quote list and tiles, the position,
+// pending, history and account grids, the account line, the trading actions
+// and their menus; wired to the trading service's change events and to the
+// quote store through one observer. Closing asks first; push 108 ends the
+// application without asking.
+
+#include "model/TickContainer.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimeEdit;
+class QToolBar;
+class QToolButton;
+
+namespace zeb {
+
+class TQMRateGrid;
+class TQMRatePanel;
+class TQMOrderGridS;
+class TQMPendOrderGridS;
+class TQMHistOrderGrid;
+class TQMAccountInfoGrid;
+class TCustomerItem;
+class TSYSParams;
+
+// The order dialogs the window opens. Until they exist each hook shows a
+// plain box; the order dialogs replace them. Bill numbers and symbols are GBK.
+struct TOrderDialogHooks {
+    std::function<void(QWidget* Owner, const std::string& Symbol, bool Pending)> NewOrder;
+    std::function<void(QWidget* Owner, const std::string& BillId)> CloseOrder;
+    std::function<void(QWidget* Owner, const std::string& BillId)> StopLimit;
+    std::function<void(QWidget* Owner, const std::string& BillId)> PendingOrder;
+};
+TOrderDialogHooks& OrderDialogHooks();
+
+// The account line: the HTML of lblCustInfo for these figures; red when
+// the risk ratio is not 0 and below Account_ForceSell + 20.
+std::string AccountLineHtml(const TCustomerItem& Customer, TSYSParams& SysParams);
+
+class TfrmExplorer : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 971;
+    static constexpr int kQuoteWidth = 400;
+    static constexpr int kAccountHeight = 231;
+    static constexpr int kStatusHeight = 22;
+    static constexpr int kStartDelay = 2000;
+
+    explicit TfrmExplorer(QWidget* Parent = nullptr);
+    ~TfrmExplorer() override;
+
+    // The new-order dialog for Symbol, when the customer may trade and the
+    // product is open.
+    void OpenNewOrder(const std::string& Symbol);
+    // The quote handler.
+    void DoTick(const TTickRec& Tick);
+    // The first and only tick of the start-up timer.
+    void StartupTimer();
+    void RefreshCaption();
+    void RefreshCustInfo();
+    void SetListType(int Index);
+    void QueryHistory();
+    // True once push 108 ended the application.
+    bool Terminated() const { return m_terminated; }
+    // Ends the application without asking (push 108).
+    void Terminate();
+
+    std::string SelectedSymbol;
+    std::string SelectedBillId;
+    std::string SelectedBillType;
+    // Quote records handled so far.
+    int TickCount = 0;
+    QString SellCaption;
+    QString BuyCaption;
+    std::unique_ptr<TTickUpdateObserver> Observer;
+    QTimer tmrStart;
+
+    // Actions of the trading half.
+    QAction* actTrade_New;
+    QAction* actTrade_New2;
+    QAction* actTradePend_New;
+    QAction* actTradePend_New2;
+    QAction* actTrade_Close;
+    QAction* actTrade_StopLimitDel;
+    QAction* actTrade_CloseALL;
+    QAction* actAccountRefresh;
+    QAction* actSysExit;
+    // Account, chart and tool actions, enabled by the chart and account half.
+    QAction* actAccountInfo;
+    QAction* actAccountPwd;
+    QAction* actAccountRpt1;
+    QAction* actAccountRpt2;
+    QAction* actAccountRpt3;
+    QAction* actSysMessages;
+    QAction* actSysAbout;
+    QAction* actTrade_Sell;
+    QAction* actTrade_Buy;
+    QAction* actChart;
+    std::vector<QAction*> actChartPeriods; // M1 .. MN
+    std::vector<QAction*> actChartTools;
+
+    QComboBox* cmbProListType;
+    QWidget* pnQuote;
+    QWidget* pnTickGrid;
+    QWidget* pnRatePanel;
+    QWidget* pnChart;
+    QLabel* lblChartKHint;
+    QPushButton* btnSell;
+    QPushButton* btnBuy;
+    TQMRateGrid* RateGrid;
+    TQMRatePanel* RatePanel;
+    QTabWidget* pgcAccount;
+    TQMOrderGridS* OrderGrid;
+    TQMPendOrderGridS* PendGrid;
+    TQMHistOrderGrid* HistGrid;
+    TQMAccountInfoGrid* AccountGrid;
+    QDateEdit* dtpFrom;
+    QTimeEdit* tmFrom;
+    QDateEdit* dtpTo;
+    QTimeEdit* tmTo;
+    QPushButton* btnQuery;
+    QWidget* pnStatus;
+    QLabel* lblCustInfo;
+    QToolButton* btnRefresh;
+    QMenu* pmOrder; // pop-up menu of the position grid
+    QMenu* pmQuote; // pop-up menu of the quote list
+    QAction* miPay; // "银商转账"
+    QAction* miPay2; // "农行托管"
+    QAction* miCalc;
+    QAction* miNotepad;
+
+protected:
+    void closeEvent(QCloseEvent* E) override;
+    void showEvent(QShowEvent* E) override;
+    void resizeEvent(QResizeEvent* E) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void createViews();
+    void hookEvents();
+    void applyRights();
+    void placeRefreshButton();
+    bool canTrade() const;
+    // The selected open position, else the first one; empty when none.
+    std::string positionForAction(bool FirstWhenNone) const;
+    bool isPosition(const std::string& BillId) const;
+    bool isPending(const std::string& BillId) const;
+
+    void tradeNew();
+    void tradeNew2();
+    void tradePendNew(const std::string& Symbol);
+    void tradeClose();
+    void tradeStopLimitDel();
+    void tradeCloseAll();
+
+    bool m_terminated = false;
+    bool m_started = false;
+};
+
+} // namespace zeb

@@ -1,0 +1,347 @@
+// The main window against the dealer.
+
+#include "WindowsFixture.h"
+
+#include "app/CustRegister.h"
+#include "app/Explorer.h"
+#include "app/LoginX.h"
+
+#include "Public/Codec.h"
+#include "model/CustBills.h"
+#include "model/Products.h"
+#include "model/Records.h"
+#include "model/SysParams.h"
+#include "net/ClientTrading.h"
+#include "views/QMAccountInfoGrid.h"
+#include "views/QMOrderGridS.h"
+#include "views/QMPendOrderGridS.h"
+#include "views/QMRateGrid.h"
+#include "views/QMRatePanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace zeb::test {
+namespace {
+
+class MainWindowTest : public WindowsTest {
+protected:
+    void SetUp() override
+    {
+        WindowsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoginDirect();
+        m_saved = OrderDialogHooks();
+        OrderDialogHooks().NewOrder = [this](QWidget*, const std::string& Symbol, bool Pending) {
+            Opened.push_back((Pending ? "pending " : "new ") + Symbol);
+        };
+        OrderDialogHooks().CloseOrder
+            = [this](QWidget*, const std::string& B) { Opened.push_back("close " + B); };
+        OrderDialogHooks().StopLimit
+            = [this](QWidget*, const std::string& B) { Opened.push_back("stop " + B); };
+        OrderDialogHooks().PendingOrder
+            = [this](QWidget*, const std::string& B) { Opened.push_back("pend " + B); };
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        OrderDialogHooks() = m_saved;
+        WindowsTest::TearDown();
+    }
+    TfrmExplorer& Window(bool Start = true)
+    {
+        m_window = std::make_unique<TfrmExplorer>();
+        m_window->show();
+        if (Start)
+            m_window->StartupTimer();
+        return *m_window;
+    }
+    // Sends a market order straight through the service and waits for the
+    // position to arrive.
+    void OpenPosition(const std::string& Symbol)
+    {
+        TProductItem* p = nullptr;
+        ASSERT_TRUE(m_state->Products->FindProduct(Symbol, p) && p);
+        TCustBillItem bill;
+        bill.CustId = kUser;
+        bill.Symbol = Symbol;
+        bill.itype = 1;
+        bill.Qty = 1;
+        bill.Price = p->Ask;
+        bill.stype = "MO";
+        std::string err;
+        const int before = m_state->Positions->Count();
+        ASSERT_TRUE(m_state->Trading->SendNewOrder(bill, err)) << err;
+        ASSERT_TRUE(pumpUntil([&] { return m_state->Positions->Count() > before; }));
+    }
+    std::string FirstTradable()
+    {
+        for (int i = 0; i < m_state->Products->Count(); ++i) {
+            TProductItem* p = m_state->Products->Items(i);
+            if (p->State == 1 && p->CanTrade == 1 && p->Symbol != "USDX" && p->Symbol != "USDCNY")
+                return p->Symbol;
+        }
+        return {};
+    }
+
+    std::vector<std::string> Opened;
+    std::unique_ptr<TfrmExplorer> m_window;
+    TOrderDialogHooks m_saved;
+};
+
+TEST_F(MainWindowTest, EveryProductInTheQuoteListAndTiles)
+{
+    TfrmExplorer& w = Window(false);
+    Screenshot(&w, "main-window");
+    const int n = m_state->Products->Count();
+    ASSERT_GT(n, 0);
+    for (int i = 0; i < n; ++i) {
+        const std::string symbol = m_state->Products->Items(i)->Symbol;
+        SCOPED_TRACE(symbol);
+        EXPECT_GE(w.RateGrid->FindRow(symbol), 0);
+        EXPECT_NE(w.RatePanel->FindTile(symbol), nullptr);
+    }
+    EXPECT_EQ(w.RatePanel->TileCount(), n);
+    EXPECT_FALSE(w.RatePanel->GroupByState);
+}
+
+TEST_F(MainWindowTest, ListTypeSwitchesViewAndWidth)
+{
+    TfrmExplorer& w = Window(false);
+    w.cmbProListType->setCurrentIndex(1);
+    EXPECT_EQ(w.pnQuote->width(), 220);
+    EXPECT_TRUE(w.pnRatePanel->isVisible());
+    EXPECT_FALSE(w.pnTickGrid->isVisible());
+    Screenshot(&w, "main-window-tiles");
+    w.cmbProListType->setCurrentIndex(0);
+    EXPECT_EQ(w.pnQuote->width(), 350);
+    EXPECT_TRUE(w.pnTickGrid->isVisible());
+}
+
+TEST_F(MainWindowTest, QuotesChangeAndFlashThePriceCells)
+{
+    TfrmExplorer& w = Window();
+    const std::string symbol = FirstTradable();
+    const int row = w.RateGrid->FindRow(symbol);
+    ASSERT_GE(row, 0);
+    const QString before = w.RateGrid->Cells(1, row) + "/" + w.RateGrid->Cells(2, row);
+    DealerCommand("price " + symbol + " 1.11111 1.11131");
+    ASSERT_TRUE(pumpUntil([&] {
+        return w.RateGrid->Cells(1, row) + "/" + w.RateGrid->Cells(2, row) != before;
+    })) << before.toStdString();
+    EXPECT_GT(w.RateGrid->Row(row).FlashCount, 0);
+    EXPECT_NE(w.RateGrid->Row(row).Direction, 0);
+    Screenshot(&w, "main-window-quotes");
+}
+
+TEST_F(MainWindowTest, PositionProfitFollowsTheQuotes)
+{
+    const std::string symbol = FirstTradable();
+    OpenPosition(symbol);
+    TfrmExplorer& w = Window();
+    ASSERT_TRUE(
+        pumpUntil([&] { return w.OrderGrid->DataRowCount() >= 1 && !w.OrderGrid->Cells(0, 0).isEmpty(); }));
+    TCustBillItem* bill = m_state->Positions->Items(0);
+    const QString profit0 = w.OrderGrid->Cells(TQMOrderGridS::colProfit, 0);
+    TProductItem* p = m_state->Products->ProductOf(symbol);
+    ASSERT_NE(p, nullptr);
+    const double up = bill->Price * 1.01;
+    DealerCommand("price " + symbol + " " + std::to_string(up) + " " + std::to_string(up + 0.0002));
+    ASSERT_TRUE(pumpUntil([&] { return w.OrderGrid->Cells(TQMOrderGridS::colProfit, 0) != profit0; }))
+        << profit0.toStdString();
+    EXPECT_GT(m_state->Customer->MTMpl, 0);
+    // The account line and grid show the same equity.
+    const std::string equity = FormatAmount(2, false, "", m_state->Customer->Equity);
+    EXPECT_TRUE(w.lblCustInfo->text().contains(QString::fromStdString(equity)))
+        << w.lblCustInfo->text().toStdString();
+    Screenshot(&w, "main-window-position");
+}
+
+TEST_F(MainWindowTest, AccountLineAndGrid)
+{
+    TfrmExplorer& w = Window(false);
+    const QString line = w.lblCustInfo->text();
+    EXPECT_TRUE(line.startsWith(QString::fromUtf8("账户 <B>") + kUser + "</B>")) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::fromUtf8("余额 <B>100,000.00</B>"))) << line.toStdString();
+    EXPECT_FALSE(line.contains("#FF0000"));
+    EXPECT_TRUE(w.windowTitle().contains(kUser));
+    EXPECT_GE(w.btnRefresh->x(), w.lblCustInfo->geometry().right());
+}
+
+TEST_F(MainWindowTest, AccountLineRedRule)
+{
+    struct TRow {
+        double Equity;
+        double Used;
+        bool Red;
+    };
+    // Risk ratios 89 %, 90 % and 0 with Account_ForceSell 70.
+    for (const TRow& r : { TRow { 89, 100, true }, TRow { 90, 100, false }, TRow { 100, 0, false } }) {
+        TCustomerItem c;
+        c.CustId = "X";
+        c.Equity = r.Equity;
+        c.usedMrg = r.Used;
+        TSYSParams params;
+        EXPECT_EQ(AccountLineHtml(c, params).find("<font color=\"#FF0000\">") == 0, r.Red) << r.Equity;
+    }
+}
+
+TEST_F(MainWindowTest, NoTradingRightsDisableTheTradeActions)
+{
+    m_state->Customer->bCanTrade = 0;
+    TfrmExplorer& w = Window(false);
+    for (QAction* a : { w.actTrade_New, w.actTradePend_New, w.actTrade_Close, w.actTrade_StopLimitDel })
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(w.RateGrid->OnSymbolTrade);
+    EXPECT_FALSE(w.RatePanel->OnSymbolTrade);
+    EXPECT_FALSE(w.OrderGrid->OnBillCloseTradeEvent);
+    w.OpenNewOrder(FirstTradable());
+    EXPECT_TRUE(Opened.empty());
+}
+
+TEST_F(MainWindowTest, TradingRightsOpenTheDialogs)
+{
+    TfrmExplorer& w = Window(false);
+    const std::string symbol = FirstTradable();
+    ASSERT_TRUE(w.RateGrid->OnSymbolTrade);
+    w.RateGrid->OnSymbolTrade(w.RateGrid, symbol, ttBuy);
+    w.actTrade_Close->trigger(); // no position: nothing
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Opened[0], "new " + symbol);
+}
+
+TEST_F(MainWindowTest, DisablePendBillDisablesBothPendingActions)
+{
+    TSYSParamItem* p = nullptr;
+    ASSERT_TRUE(m_state->SysParams->FindParam(kParamDisablePendBill, p) && p);
+    p->ParamValue = "1";
+    p->State = 1;
+    TfrmExplorer& w = Window(false);
+    EXPECT_FALSE(w.actTradePend_New->isEnabled());
+    EXPECT_FALSE(w.actTradePend_New2->isEnabled());
+    EXPECT_TRUE(w.actTrade_New->isEnabled());
+}
+
+TEST_F(MainWindowTest, NoToTheExitQuestionKeepsTheWindow)
+{
+    TfrmExplorer& w = Window(false);
+    m_boxes.Answer = false;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(m_boxes.Questions.size(), 1u);
+    m_boxes.Answer = true;
+    EXPECT_TRUE(w.close());
+}
+
+TEST_F(MainWindowTest, Push108EndsTheApplication)
+{
+    TfrmExplorer& w = Window();
+    DealerCommand(std::string("kick ") + kUser);
+    ASSERT_TRUE(pumpUntil([&] { return w.Terminated(); }));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(m_boxes.Questions.empty());
+}
+
+TEST_F(MainWindowTest, StartupTimerSendsReadyAndRegistersListeners)
+{
+    TfrmExplorer& w = Window(false);
+    EXPECT_TRUE(w.tmrStart.isActive());
+    EXPECT_EQ(w.tmrStart.interval(), 2000);
+    EXPECT_TRUE(w.tmrStart.isSingleShot());
+    ASSERT_TRUE(pumpUntil([&] { return !w.tmrStart.isActive(); }, 5000));
+    const std::string symbol = FirstTradable();
+    const int row = w.RateGrid->FindRow(symbol);
+    const QString before = w.RateGrid->Cells(1, row);
+    DealerCommand("price " + symbol + " 2.22222 2.22242");
+    EXPECT_TRUE(pumpUntil([&] { return w.RateGrid->Cells(1, row) != before; }));
+}
+
+// Where the layout rules put tile I for n tiles per row.
+QPoint expectedTilePos(TQMRatePanel& Panel, int I, bool Group)
+{
+    const int n = Panel.viewport()->width() / 198;
+    std::vector<int> actives, inactives;
+    for (int k = 0; k < Panel.TileCount(); ++k)
+        (Panel.Tile(k)->Active() ? actives : inactives).push_back(k);
+    auto indexIn = [](const std::vector<int>& V, int K) {
+        return static_cast<int>(std::find(V.begin(), V.end(), K) - V.begin());
+    };
+    const bool active = Panel.Tile(I)->Active();
+    if (n == 2 && Group)
+        return active ? QPoint(3, 3 + 113 * indexIn(actives, I))
+                      : QPoint(202, 3 + 113 * indexIn(inactives, I));
+    if (n == 1) {
+        const int k = active ? indexIn(actives, I) : static_cast<int>(actives.size()) + indexIn(inactives, I);
+        return QPoint(3, 3 + 113 * k);
+    }
+    if (n == 0)
+        return QPoint(3, 3 + 113 * (I + 1));
+    return QPoint(3 + 199 * (I % n), 3 + 113 * (I / n));
+}
+
+TEST_F(MainWindowTest, TileLayoutWithAndWithoutGrouping)
+{
+    TfrmExplorer& w = Window(false);
+    w.cmbProListType->setCurrentIndex(1);
+    TQMRatePanel* panel = w.RatePanel;
+    ASSERT_GT(panel->TileCount(), 2);
+    struct TRow {
+        int QuoteWidth;
+        bool Group;
+    };
+    for (const TRow& r :
+        { TRow { 220, false }, TRow { 220, true }, TRow { 440, false }, TRow { 440, true } }) {
+        SCOPED_TRACE(std::to_string(r.QuoteWidth) + (r.Group ? " grouped" : " in list order"));
+        w.pnQuote->setFixedWidth(r.QuoteWidth);
+        panel->GroupByState = r.Group;
+        QCoreApplication::processEvents();
+        panel->LayoutTiles();
+        for (int i = 0; i < panel->TileCount(); ++i)
+            EXPECT_EQ(panel->Tile(i)->pos(), expectedTilePos(*panel, i, r.Group)) << "tile " << i;
+        Screenshot(&w, "main-window-tiles-" + std::to_string(r.QuoteWidth) + (r.Group ? "-grouped" : ""));
+    }
+}
+
+// Not a test: writes every text the windows asked for, in the editable
+// language format, to ZEB_TEXT_DUMP (run with --gtest_also_run_disabled_tests).
+TEST_F(MainWindowTest, DISABLED_DumpTexts)
+{
+    {
+        TfrmLoginX login;
+        TfrmCustRegister reg;
+        TfrmWarningDlg warn;
+        Window(false);
+        m_window->cmbProListType->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+    }
+    const char* out = std::getenv("ZEB_TEXT_DUMP");
+    ASSERT_NE(out, nullptr);
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> scopes;
+    for (int i = 0; i < m_res->Count(); ++i) {
+        const TResItem* r = m_res->Items(i);
+        scopes[GbkToUtf8(r->ClassId)].emplace_back(GbkToUtf8(r->ResID), GbkToUtf8(r->Resource));
+    }
+    std::ofstream f(out);
+    for (const auto& [scope, items] : scopes) {
+        f << "[" << scope << "]\n";
+        for (const auto& [key, text] : items) {
+            std::string t;
+            for (char c : text)
+                t += c == '\n' ? std::string("\\n") : std::string(1, c);
+            f << key << "=" << t << "\n";
+        }
+        f << "\n";
+    }
+}
+
+} // namespace
+} // namespace zeb::test
