@@ -373,7 +373,7 @@ bool fEma(TGS& gs, TFormulaCall& c)
     double* y = p.y;
     if (p.bars > 0)
         ZEB_PUT(0, x[0]);
-    const int head = static_cast<int>(std::clamp<int64_t>(p.n, 1, p.bars));
+    const int head = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(p.n, p.bars)));
     for (int i = 1; i < head; ++i)
         ZEB_PUT(i, (2 * x[i] + (i - 1) * y[i - 1]) / (i + 1));
     for (int i = head; i < p.bars; ++i)
