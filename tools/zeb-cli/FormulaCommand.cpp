@@ -84,6 +84,10 @@ bool readBars(
             continue;
         std::vector<std::string> row = cells(line);
         for (size_t k = 0; k < header.size(); ++k) {
+            static const std::vector<std::string> known { "date", "time", "open", "high", "low", "close",
+                "vol", "amount" };
+            if (std::find(known.begin(), known.end(), header[k]) == known.end())
+                continue;
             double v = 0;
             const std::string text = k < row.size() ? row[k] : std::string();
             char* end = nullptr;
