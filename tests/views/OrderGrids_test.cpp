@@ -160,6 +160,32 @@ TEST_F(OrderGridTest, PositionDoubleClicks)
     EXPECT_EQ(event, "stop B7");
 }
 
+// An empty list still shows one empty row, which raises nothing.
+TEST_F(OrderGridTest, EmptyListsRaiseNothing)
+{
+    TQMOrderGridS grid;
+    TQMPendOrderGridS pendGrid;
+    std::string event;
+    grid.OnBillCloseTradeEvent = [&](QObject*, const std::string& Id) { event = "close " + Id; };
+    grid.OnBillSelected
+        = [&](QObject*, const std::string& Id, const std::string&) { event = "select " + Id; };
+    pendGrid.OnBillPendViewEvent = [&](QObject*, const std::string& Id) { event = "view " + Id; };
+    pendGrid.OnBillSelected
+        = [&](QObject*, const std::string& Id, const std::string&) { event = "select " + Id; };
+    grid.SetBills(&positions);
+    pendGrid.SetBills(&pending);
+    for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { &grid, &pendGrid }) {
+        EXPECT_EQ(g->DataRowCount(), 0);
+        EXPECT_EQ(g->model()->rowCount(), 1);
+        g->CellDblClick(0, G::colProfit);
+        g->selectRow(0);
+        g->resize(400, 100);
+        g->show();
+        doubleClick(g->viewport(), g->visualRect(g->model()->index(0, 0)).center());
+    }
+    EXPECT_EQ(event, "");
+}
+
 TEST_F(OrderGridTest, QuoteRewritesOnlyItsSymbolsPriceMarginAndProfit)
 {
     addBill(positions, "B1", "EURUSD", kBuy, 100000)->OpenPrice = 1.2;
