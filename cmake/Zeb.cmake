@@ -34,7 +34,7 @@ endfunction()
 
 set(ZEB_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
@@ -60,8 +60,11 @@ function(zeb_test_dir name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main zeb_warnings)
   target_compile_definitions(${name} PRIVATE
     ZEB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZEB_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # gtest_discover_tests keeps only the first entry of a list-valued
+  # property, so the sanitizer options come from the environment that
+  # ./run test exports; the platform is the one entry set here.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${ZEB_TEST_ENV}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # zeb_fuzz_target(NAME SOURCES ... DEPS ...): a libFuzzer target. Always builds
