@@ -1,0 +1,646 @@
+#include "app/OrderNewDlgEx.h"
+
+#include "app/AppState.h"
+#include "app/OrderDlgTools.h"
+
+#include "Public/Codec.h"
+#include "Public/Utils.h"
+#include "model/PriceMath.h"
+#include "model/Products.h"
+#include "model/SYSResources.h"
+#include "net/ClientTrading.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zeb {
+
+namespace {
+
+QString u8(const char* Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
+
+QString fromGbk(const std::string& Gbk)
+{
+    return QString::fromStdString(GbkToUtf8(Gbk));
+}
+
+QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
+{
+    auto* e = new QLineEdit(Parent);
+    e->setObjectName(u8(Name));
+    e->setReadOnly(true);
+    return e;
+}
+
+template <class W> W* named(W* Widget, const char* Name)
+{
+    Widget->setObjectName(u8(Name));
+    return Widget;
+}
+
+QLabel* caption(QWidget* Parent, const char* Name, const char* Text)
+{
+    return named(new QLabel(u8(Text), Parent), Name);
+}
+
+} // namespace
+
+TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
+    : TfrmBaseDlgEx(QStringLiteral("TfrmOrderNewDlgEx"), Parent)
+{
+    setWindowTitle(u8("订单"));
+    auto* root = new QVBoxLayout(this);
+
+    // Header: product name and account.
+    auto* header = new QHBoxLayout;
+    lblProName = named(new QLabel(this), "lblProName");
+    QFont hf = lblProName->font();
+    hf.setPixelSize(16);
+    hf.setBold(true);
+    lblProName->setFont(hf);
+    lblCustId = named(new QLabel(this), "lblCustId");
+    header->addWidget(lblProName);
+    header->addStretch();
+    header->addWidget(lblCustId);
+    root->addLayout(header);
+
+    pnPages = named(new QStackedWidget(this), "pnPages");
+    PageControl1 = named(new QTabWidget(pnPages), "PageControl1");
+    pnPages->addWidget(PageControl1);
+    root->addWidget(pnPages);
+
+    // ---- market page
+    tsMarket = named(new QWidget, "tsMarket");
+    {
+        auto* g = new QGridLayout(tsMarket);
+        cmbQty = named(new QComboBox(tsMarket), "cmbQty");
+        edtAmount = readOnlyEdit(tsMarket, "edtAmount");
+        sEdit1 = readOnlyEdit(tsMarket, "sEdit1");
+        chbStop = named(new QCheckBox(u8("止损"), tsMarket), "chbStop");
+        chbLimit = named(new QCheckBox(u8("止盈"), tsMarket), "chbLimit");
+        edtStop = named(new TOrderSpinEdit(tsMarket), "edtStop");
+        edtLimit = named(new TOrderSpinEdit(tsMarket), "edtLimit");
+        edtStop->setEnabled(false);
+        edtLimit->setEnabled(false);
+        edtStopHint = readOnlyEdit(tsMarket, "edtStopHint");
+        edtLimitHint = readOnlyEdit(tsMarket, "edtLimitHint");
+        lblCustId2 = named(new QLabel(tsMarket), "lblCustId2");
+        g->addWidget(caption(tsMarket, "lblQty", "手数："), 0, 0);
+        g->addWidget(cmbQty, 0, 1);
+        g->addWidget(caption(tsMarket, "lblAmount", "交易量："), 1, 0);
+        g->addWidget(edtAmount, 1, 1);
+        g->addWidget(caption(tsMarket, "lblMargin", "要求已付预付款:"), 2, 0);
+        g->addWidget(sEdit1, 2, 1);
+        g->addWidget(chbStop, 3, 0);
+        g->addWidget(edtStop, 3, 1);
+        g->addWidget(edtStopHint, 3, 2);
+        g->addWidget(chbLimit, 4, 0);
+        g->addWidget(edtLimit, 4, 1);
+        g->addWidget(edtLimitHint, 4, 2);
+        g->addWidget(caption(tsMarket, "lblAccount", "账户："), 5, 0);
+        g->addWidget(lblCustId2, 5, 1);
+
+        auto* prices = new QHBoxLayout;
+        auto* sellBox = new QVBoxLayout;
+        sPanel3 = named(new TPricePanel(tsMarket), "sPanel3");
+        sPanel3->SetTitleColors("#FF0B00", "#CB214E");
+        lblHigh = named(new QLabel(tsMarket), "lblHigh");
+        auto* highRow = new QHBoxLayout;
+        highRow->addWidget(caption(tsMarket, "lblHighCap", "最高:"));
+        highRow->addWidget(lblHigh);
+        sellBox->addWidget(sPanel3);
+        sellBox->addLayout(highRow);
+        auto* buyBox = new QVBoxLayout;
+        sPanel4 = named(new TPricePanel(tsMarket), "sPanel4");
+        sPanel4->SetTitleColors("#4AB902", "#3D9503");
+        lblLow = named(new QLabel(tsMarket), "lblLow");
+        auto* lowRow = new QHBoxLayout;
+        lowRow->addWidget(caption(tsMarket, "lblLowCap", "最低"));
+        lowRow->addWidget(lblLow);
+        buyBox->addWidget(sPanel4);
+        buyBox->addLayout(lowRow);
+        prices->addLayout(sellBox);
+        prices->addLayout(buyBox);
+        g->addLayout(prices, 0, 3, 6, 1);
+        g->setColumnStretch(3, 1);
+    }
+    PageControl1->addTab(tsMarket, u8("市价开仓"));
+
+    // ---- pending page
+    tsPending = named(new QWidget, "tsPending");
+    {
+        auto* g = new QGridLayout(tsPending);
+        rbSell = named(new QRadioButton(tsPending), "rbSell");
+        rbBuy = named(new QRadioButton(tsPending), "rbBuy");
+        cmbPendType = named(new QComboBox(tsPending), "cmbPendType");
+        cmbPendType->addItems({ u8("止盈"), u8("止损") });
+        edtStopLimit = named(new TOrderSpinEdit(tsPending), "edtStopLimit");
+        edtStopLimitHint = readOnlyEdit(tsPending, "edtStopLimitHint");
+        cmbQty2 = named(new QComboBox(tsPending), "cmbQty2");
+        edtAmount2 = readOnlyEdit(tsPending, "edtAmount2");
+        chbStop2 = named(new QCheckBox(u8("止损"), tsPending), "chbStop2");
+        chbLimit2 = named(new QCheckBox(u8("止盈"), tsPending), "chbLimit2");
+        edtStop2 = named(new TOrderSpinEdit(tsPending), "edtStop2");
+        edtLimit2 = named(new TOrderSpinEdit(tsPending), "edtLimit2");
+        edtStop2->setEnabled(false);
+        edtLimit2->setEnabled(false);
+        edtStopHint2 = readOnlyEdit(tsPending, "edtStopHint2");
+        edtLimitHint2 = readOnlyEdit(tsPending, "edtLimitHint2");
+        lblTickCaption = named(new QLabel(tsPending), "lblTickCaption");
+        btnSubmit = named(new QPushButton(u8("提交"), tsPending), "btnSubmit");
+        btnCancel = named(new QPushButton(u8("取消"), tsPending), "btnCancel");
+        auto* sides = new QHBoxLayout;
+        sides->addWidget(rbSell);
+        sides->addWidget(rbBuy);
+        sides->addStretch();
+        g->addLayout(sides, 0, 0, 1, 2);
+        g->addWidget(lblTickCaption, 0, 2);
+        g->addWidget(caption(tsPending, "lblPendType", "类型："), 1, 0);
+        g->addWidget(cmbPendType, 1, 1);
+        g->addWidget(caption(tsPending, "lblStopLimit", "价格："), 2, 0);
+        g->addWidget(edtStopLimit, 2, 1);
+        g->addWidget(edtStopLimitHint, 2, 2);
+        g->addWidget(caption(tsPending, "lblQty2", "手数："), 3, 0);
+        g->addWidget(cmbQty2, 3, 1);
+        g->addWidget(caption(tsPending, "lblAmount2", "交易量："), 4, 0);
+        g->addWidget(edtAmount2, 4, 1);
+        g->addWidget(chbStop2, 5, 0);
+        g->addWidget(edtStop2, 5, 1);
+        g->addWidget(edtStopHint2, 5, 2);
+        g->addWidget(chbLimit2, 6, 0);
+        g->addWidget(edtLimit2, 6, 1);
+        g->addWidget(edtLimitHint2, 6, 2);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(btnSubmit);
+        buttons->addWidget(btnCancel);
+        g->addLayout(buttons, 7, 0, 1, 3);
+    }
+    PageControl1->addTab(tsPending, u8("委托开仓"));
+
+    // ---- waiting, done, failed
+    tsWait = named(new QWidget, "tsWait");
+    {
+        auto* v = new QVBoxLayout(tsWait);
+        v->addStretch();
+        v->addWidget(caption(tsWait, "lblWait1", "请等待,订单正在处理..."), 0, Qt::AlignCenter);
+        v->addWidget(caption(tsWait, "lblWait2", "请等待系统回应,可能需要等一会"), 0, Qt::AlignCenter);
+        btnCancelOp = named(new QPushButton(u8("取消操作"), tsWait), "btnCancelOp");
+        v->addWidget(btnCancelOp, 0, Qt::AlignCenter);
+        v->addStretch();
+    }
+    tsDone = named(new QWidget, "tsDone");
+    {
+        auto* v = new QVBoxLayout(tsDone);
+        lblDone = named(new QLabel(tsDone), "lblDone");
+        lblDone->setAlignment(Qt::AlignCenter);
+        btnDoneOk = named(new QPushButton(u8("确定"), tsDone), "btnDoneOk");
+        v->addStretch();
+        v->addWidget(lblDone);
+        v->addWidget(btnDoneOk, 0, Qt::AlignCenter);
+        v->addStretch();
+    }
+    tsFail = named(new QWidget, "tsFail");
+    {
+        auto* v = new QVBoxLayout(tsFail);
+        lblFail = named(new QLabel(tsFail), "lblFail");
+        lblFail->setAlignment(Qt::AlignCenter);
+        lblFail->setWordWrap(true);
+        btnFailOk = named(new QPushButton(u8("确定"), tsFail), "btnFailOk");
+        v->addStretch();
+        v->addWidget(lblFail);
+        v->addWidget(btnFailOk, 0, Qt::AlignCenter);
+        v->addStretch();
+    }
+    pnPages->addWidget(tsWait);
+    pnPages->addWidget(tsDone);
+    pnPages->addWidget(tsFail);
+
+    // Handlers.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (m_page == pgMarket || m_page == pgPending)
+            m_page = Index == 0 ? pgMarket : pgPending;
+    });
+    connect(cmbQty, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
+    connect(cmbQty2, &QComboBox::currentIndexChanged, this, [this] { qty2Changed(); });
+    connect(chbStop, &QCheckBox::toggled, edtStop, &QWidget::setEnabled);
+    connect(chbLimit, &QCheckBox::toggled, edtLimit, &QWidget::setEnabled);
+    connect(chbStop2, &QCheckBox::toggled, edtStop2, &QWidget::setEnabled);
+    connect(chbLimit2, &QCheckBox::toggled, edtLimit2, &QWidget::setEnabled);
+    connect(rbSell, &QRadioButton::clicked, this, [this] { pendSideChanged(); });
+    connect(rbBuy, &QRadioButton::clicked, this, [this] { pendSideChanged(); });
+    connect(cmbPendType, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_pendTypeHandler)
+            pendTypeChanged();
+    });
+    sPanel3->OnClick = [this] { SubmitOrder(kSell); };
+    sPanel4->OnClick = [this] { SubmitOrder(kBuy); };
+    connect(
+        btnSubmit, &QPushButton::clicked, this, [this] { SubmitOrder(rbSell->isChecked() ? kSell : kBuy); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(btnCancelOp, &QPushButton::clicked, this, [this] { askCancel(); });
+    connect(btnDoneOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(btnFailOk, &QPushButton::clicked, this,
+        [this] { SetPage(m_request.stype == kStypeMarket ? pgMarket : pgPending); });
+
+    FormCreate();
+
+    // Creation proper: captions of sides, account, quantity lists.
+    const QString sell = GetText("Sell", "卖出");
+    const QString buy = GetText("Buy", "买入");
+    sPanel3->Title->setText(sell);
+    sPanel4->Title->setText(buy);
+    rbSell->setText(sell);
+    rbBuy->setText(buy);
+    rbSell->setChecked(true);
+    TCustomerItem* cust = Customer();
+    if (cust) {
+        lblCustId->setText(fromGbk(cust->CustId));
+        lblCustId2->setText(fromGbk(cust->CustId));
+    }
+    StartListening();
+    m_request.Leverage = cust ? cust->Leverage : 0;
+    m_request.CustId = cust ? cust->CustId : std::string();
+
+    const double factor = LotFactorOf(cust);
+    std::vector<std::string> qtys;
+    FillOrderQtys(Trading() ? Trading()->Company : nullptr, factor, 0, qtys);
+    for (const std::string& q : qtys) {
+        cmbQty->addItem(QString::fromStdString(q));
+        cmbQty2->addItem(QString::fromStdString(q));
+    }
+    const int sel = IndexOfQty(qtys, (cust ? cust->DefaultQty : 0) * factor);
+    cmbQty->setCurrentIndex(sel);
+    cmbQty2->setCurrentIndex(sel);
+    SetPage(pgMarket);
+}
+
+TfrmOrderNewDlgEx::~TfrmOrderNewDlgEx()
+{
+    if (Trading() && Trading()->OrderDialog == this)
+        Trading()->OrderDialog = nullptr;
+}
+
+TProductItem* TfrmOrderNewDlgEx::product() const
+{
+    TProductItem* p = nullptr;
+    if (m_hasProduct && Products())
+        Products()->FindProduct(m_symbol, p);
+    return p;
+}
+
+double TfrmOrderNewDlgEx::lots(const QComboBox* List) const
+{
+    return LotsOfQtyText(List->currentText().toStdString());
+}
+
+void TfrmOrderNewDlgEx::Prepare(const std::string& Symbol, bool Pending)
+{
+    if (Trading())
+        Trading()->OrderDialog = this;
+    loadSymbol(Symbol);
+    SetPage(Pending ? pgPending : pgMarket);
+}
+
+bool TfrmOrderNewDlgEx::ShowMarketOrder(const std::string& Symbol)
+{
+    Prepare(Symbol, false);
+    return exec() == QDialog::Accepted;
+}
+
+bool TfrmOrderNewDlgEx::ShowPendingOrder(const std::string& Symbol)
+{
+    Prepare(Symbol, true);
+    return exec() == QDialog::Accepted;
+}
+
+void TfrmOrderNewDlgEx::loadSymbol(const std::string& Symbol)
+{
+    m_symbol = Symbol;
+    TProductItem* found = nullptr;
+    m_hasProduct = Products() && Products()->FindProduct(Symbol, found) && found;
+    TProductItem* p = product();
+    if (!p)
+        return;
+    lblProName->setText(fromGbk(p->sName));
+    const double pip = std::pow(10.0, -p->Digit);
+    for (TOrderSpinEdit* e : { edtStop, edtStop2 }) {
+        e->SetPrecision(p->Digit, 1.0);
+        e->SpinMin = pip * p->StopPips;
+        e->setValue(pip * p->StopPips);
+    }
+    for (TOrderSpinEdit* e : { edtLimit, edtLimit2 }) {
+        e->SetPrecision(p->Digit, 1.0);
+        e->SpinMin = pip * p->LimitPips;
+        e->setValue(pip * p->LimitPips);
+    }
+    edtStopLimit->SetPrecision(p->Digit, 1.0);
+    edtStopLimit->setValue(p->Bid + pip * p->HangPips);
+    qtyChanged();
+    qty2Changed();
+    const QString bid = QString::fromStdString(FormatPrice(p->Digit, false, "", p->Bid));
+    const QString ask = QString::fromStdString(FormatPrice(p->Digit, false, "", p->Ask));
+    lblTickCaption->setText(QStringLiteral(" %1 / %2").arg(bid, ask));
+    sPanel3->ShowPrice(p->Bid, p->Digit);
+    sPanel4->ShowPrice(p->Ask, p->Digit);
+    lblHigh->setText(bid);
+    lblLow->setText(ask);
+    auto distance = [p](const char* Prefix, int Pips) {
+        return u8(Prefix) + QString::fromStdString(FormatPrice(p->Digit, true, "", Pips * p->dUnit));
+    };
+    edtStopHint->setText(distance("距离当前价格 ", p->StopPips));
+    edtLimitHint->setText(distance("距离当前价格 ", p->LimitPips));
+    edtStopHint2->setText(distance("距离委托价 ", p->StopPips));
+    edtLimitHint2->setText(distance("距离委托价 ", p->LimitPips));
+    edtStopLimitHint->setText(distance("距离当前价格 ", p->HangPips));
+}
+
+void TfrmOrderNewDlgEx::SetPage(TPage Page)
+{
+    m_page = Page;
+    switch (Page) {
+    case pgMarket:
+    case pgPending:
+        pnPages->setCurrentWidget(PageControl1);
+        PageControl1->setCurrentWidget(Page == pgMarket ? tsMarket : tsPending);
+        break;
+    case pgWait:
+        pnPages->setCurrentWidget(tsWait);
+        break;
+    case pgDone:
+        pnPages->setCurrentWidget(tsDone);
+        break;
+    case pgFail:
+        pnPages->setCurrentWidget(tsFail);
+        break;
+    }
+}
+
+void TfrmOrderNewDlgEx::closeEvent(QCloseEvent* Event)
+{
+    // While waiting the order is on its way; the title bar cannot close.
+    if (m_page == pgWait) {
+        Event->ignore();
+        return;
+    }
+    TfrmBaseDlgEx::closeEvent(Event);
+}
+
+void TfrmOrderNewDlgEx::reject()
+{
+    if (m_page == pgWait)
+        return;
+    TfrmBaseDlgEx::reject();
+}
+
+void TfrmOrderNewDlgEx::askCancel()
+{
+    if (AskYesNo(
+            this, Utf8ToGbk("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+        done(QDialog::Rejected);
+}
+
+void TfrmOrderNewDlgEx::UpdateTick(TTickUpdateObserver*, const TTickRec& Tick)
+{
+    TProductItem* p = product();
+    if (!p || Tick.SymbolView() != m_symbol)
+        return;
+    lblTickCaption->setText(QStringLiteral(" %1 / %2")
+                                .arg(QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.Bid)),
+                                    QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.Ask))));
+    sPanel3->ShowPrice(Tick.Bid, p->Digit);
+    sPanel4->ShowPrice(Tick.Ask, p->Digit);
+    lblHigh->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.High)));
+    lblLow->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.Low)));
+}
+
+void TfrmOrderNewDlgEx::qtyChanged()
+{
+    TProductItem* p = product();
+    if (!p)
+        return;
+    const int64_t units = Trunc(lots(cmbQty) * p->DAmount);
+    edtAmount->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
+    double sellSide = 0;
+    double buySide = 0;
+    if (p->FMrgCal != 0) {
+        const double m = p->DAmount != 0
+            ? units / static_cast<double>(p->DAmount) * p->FMarginInit * p->FMrgRate / 100
+            : 0;
+        sellSide = buySide = m;
+    } else {
+        sellSide = p->FMrgRate * (units * p->Bid) / 100 / 100;
+        buySide = p->FMrgRate * (units * p->Ask) / 100 / 100;
+    }
+    sEdit1->setText(QString::fromStdString(
+        FormatAmount(2, false, "", sellSide) + " / " + FormatAmount(2, false, "", buySide) + " CNY"));
+}
+
+void TfrmOrderNewDlgEx::qty2Changed()
+{
+    TProductItem* p = product();
+    if (!p)
+        return;
+    const int64_t units = Trunc(lots(cmbQty2) * p->DAmount);
+    edtAmount2->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
+}
+
+void TfrmOrderNewDlgEx::pendSideChanged()
+{
+    TProductItem* p = product();
+    if (!p)
+        return;
+    const double hang = std::pow(10.0, -p->Digit) * p->HangPips;
+    const double e = edtStopLimit->value();
+    m_pendTypeHandler = false;
+    cmbPendType->setCurrentIndex(0);
+    if (rbSell->isChecked()) {
+        if (e == 0 || e < p->Bid + hang)
+            edtStopLimit->setValue(p->Bid + hang);
+    } else {
+        if (e == 0 || e > p->Ask - hang)
+            edtStopLimit->setValue(p->Ask - hang);
+    }
+    m_pendTypeHandler = true;
+}
+
+void TfrmOrderNewDlgEx::pendTypeChanged()
+{
+    TProductItem* p = product();
+    if (!p)
+        return;
+    const double hang = std::pow(10.0, -p->Digit) * p->HangPips;
+    const double e = edtStopLimit->value();
+    const bool limit = cmbPendType->currentIndex() == 0;
+    double want = e;
+    if (rbSell->isChecked()) {
+        if (limit && (e == 0 || e < p->Bid + hang))
+            want = p->Bid + hang;
+        else if (!limit && (e == 0 || e > p->Bid - hang))
+            want = p->Bid - hang;
+    } else {
+        if (limit && (e == 0 || e > p->Ask - hang))
+            want = p->Ask - hang;
+        else if (!limit && (e == 0 || e < p->Ask + hang))
+            want = p->Ask + hang;
+    }
+    if (want != e)
+        edtStopLimit->setValue(want);
+}
+
+void TfrmOrderNewDlgEx::buildRequest(int Side, bool Market)
+{
+    TProductItem* p = product();
+    TCustomerItem* cust = Customer();
+    const double factor = LotFactorOf(cust);
+    TCustBillItem& r = m_request;
+    r.Symbol = p->Symbol;
+    r.CustId = cust ? cust->CustId : std::string();
+    r.itype = Side;
+    if (Market) {
+        r.stype = kStypeMarket;
+    } else {
+        r.OpenPrice = RoundToDecimals(edtStopLimit->value(), p->Digit);
+        r.Price = p->BidOrAsk(Side == kSell);
+        if (Side == kBuy)
+            r.stype = r.OpenPrice > r.Price ? kStypeStopEntry : kStypeLimitEntry;
+        else
+            r.stype = r.OpenPrice > r.Price ? kStypeLimitEntry : kStypeStopEntry;
+    }
+    r.dUnit = p->dUnit;
+    r.UnitSize = static_cast<int32_t>(Trunc(factor * p->DAmount));
+    r.Leverage = cust ? cust->Leverage : 0;
+    r.Qty = static_cast<int32_t>(Trunc(lots(Market ? cmbQty : cmbQty2) / factor));
+    r.Amount = static_cast<int32_t>(Trunc(static_cast<double>(r.Qty) * r.UnitSize));
+    if (Market) {
+        r.OpenPrice = p->BidOrAsk(Side == kSell);
+        r.ClosePrice = p->BidOrAsk(Side == kBuy);
+    }
+    // Stop and limit are entered as distances from the entry price; the
+    // prices are kept to the product's decimals so that one on the bound
+    // stays on it.
+    const bool stopOn = Market ? chbStop->isChecked() : chbStop2->isChecked();
+    const bool limitOn = Market ? chbLimit->isChecked() : chbLimit2->isChecked();
+    const double stopDist = (Market ? edtStop : edtStop2)->value();
+    const double limitDist = (Market ? edtLimit : edtLimit2)->value();
+    const double sign = Side == kSell ? 1.0 : -1.0;
+    r.Stop = stopOn ? RoundToDecimals(r.OpenPrice + sign * stopDist, p->Digit) : 0;
+    r.Limit = limitOn ? RoundToDecimals(r.OpenPrice - sign * limitDist, p->Digit) : 0;
+    r.usedMrg = r.Leverage != 0 ? r.Amount / static_cast<double>(r.Leverage) * p->MRate : 0;
+    r.State = Market ? kBillOpen : kBillPending;
+}
+
+bool TfrmOrderNewDlgEx::checkRequest(bool Market)
+{
+    for (QWidget* e : { static_cast<QWidget*>(edtStop), static_cast<QWidget*>(edtLimit),
+             static_cast<QWidget*>(edtStopLimit), static_cast<QWidget*>(edtStop2),
+             static_cast<QWidget*>(edtLimit2) })
+        SetMarked(e, false);
+    TProductItem* p = product();
+    const TCustBillItem& r = m_request;
+    if (Market) {
+        if (r.Stop != 0 && !OpenBound(*p, r.itype, TBoundKind::Stop).Accepts(r.Stop)) {
+            SetMarked(edtStop, true);
+            return false;
+        }
+        if (r.Limit != 0 && !OpenBound(*p, r.itype, TBoundKind::Limit).Accepts(r.Limit)) {
+            SetMarked(edtLimit, true);
+            return false;
+        }
+        return true;
+    }
+    const TBoundKind entry = r.stype == kStypeStopEntry ? TBoundKind::Stop : TBoundKind::Limit;
+    if (r.OpenPrice == 0 || !PendingBound(*p, r.itype, entry).Accepts(r.OpenPrice)) {
+        SetMarked(edtStopLimit, true);
+        return false;
+    }
+    const double pip = std::pow(10.0, -p->Digit);
+    const bool buy = r.itype == kBuy;
+    if (r.Stop != 0) {
+        const double b = buy ? RoundToDecimals(r.OpenPrice - pip * p->StopPips, p->Digit)
+                             : RoundToDecimals(r.OpenPrice + pip * p->StopPips, p->Digit);
+        if (!TPriceBound { b, !buy }.Accepts(r.Stop)) {
+            SetMarked(edtStop2, true);
+            return false;
+        }
+    }
+    if (r.Limit != 0) {
+        const double b = buy ? RoundToDecimals(r.OpenPrice + pip * p->LimitPips, p->Digit)
+                             : RoundToDecimals(r.OpenPrice - pip * p->LimitPips, p->Digit);
+        if (!TPriceBound { b, buy }.Accepts(r.Limit)) {
+            SetMarked(edtLimit2, true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmOrderNewDlgEx::SubmitOrder(int Side)
+{
+    if (!product() || (m_page != pgMarket && m_page != pgPending))
+        return;
+    const bool market = m_page == pgMarket;
+    buildRequest(Side, market);
+    if (!checkRequest(market))
+        return;
+    std::string err;
+    if (Trading() && Trading()->SendNewOrder(m_request, err))
+        SetPage(pgWait);
+    else
+        showFailed(err);
+}
+
+void TfrmOrderNewDlgEx::showFailed(const std::string& TextGbk)
+{
+    lblFail->setText(fromGbk(TextGbk));
+    SetPage(pgFail);
+}
+
+void TfrmOrderNewDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
+{
+    if (!Receipt.Accepted()) {
+        std::string text = TradeFailedText();
+        if (Resources())
+            text = Resources()->GetResCode("", Receipt.MessageId, text);
+        showFailed(text);
+        return;
+    }
+    const TCustBillItem& r = m_request;
+    const bool market = r.stype == kStypeMarket;
+    const bool sell = r.itype == kSell;
+    std::string key;
+    if (market)
+        key = sell ? "Sell" : "Buy";
+    else if (r.stype == kStypeStopEntry)
+        key = sell ? "SellES" : "BuyES";
+    else
+        key = sell ? "SellEL" : "BuyEL";
+    const QString orderText = GetText(key, "");
+    const double lotsValue = Products() ? Products()->AmountToLots(r.Symbol, r.Amount) : 0;
+    const std::string name = Products() ? GbkToUtf8(Products()->ProductName(r.Symbol)) : r.Symbol;
+    const QString text
+        = QStringLiteral("%1 #%2 \n%3 %4 %5 \n%6 %7 %8")
+              .arg(u8(market ? "市价订单" : "委托订单"), fromGbk(Receipt.BillId), orderText,
+                  QString::fromStdString(FormatAmount(2, true, "", lotsValue)), QString::fromStdString(name),
+                  u8("于价位:"), QString::fromStdString(GeneralNumber(Receipt.Price)), u8("成功"));
+    lblDone->setText(text);
+    SetPage(pgDone);
+}
+
+} // namespace zeb

@@ -1,0 +1,276 @@
+#include "app/TradePendDlg.h"
+
+#include "app/AppState.h"
+#include "app/OrderDlgTools.h"
+
+#include "Public/Codec.h"
+#include "Public/Utils.h"
+#include "model/CustBills.h"
+#include "model/PriceMath.h"
+#include "model/Products.h"
+#include "net/ClientTrading.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+
+namespace zeb {
+
+namespace {
+
+QString u8(const char* Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
+
+struct TTypeItem {
+    const char* Key;
+    const char* Default;
+};
+// The order type list, in item order.
+constexpr TTypeItem kTypeItems[4] = {
+    { "SellEL", "卖出止盈" },
+    { "SellES", "卖出止损" },
+    { "BuyEL", "买入止盈" },
+    { "BuyES", "买入止损" },
+};
+
+} // namespace
+
+TfrmTradePendDlg::TfrmTradePendDlg(QWidget* Parent)
+    : TfrmTradeBaseDlg(QStringLiteral("TfrmTradePendDlg"), Parent)
+{
+    setWindowTitle(QStringLiteral("Pending Order"));
+    gbOrder = new QGroupBox(u8("未决订单"), tsPage1);
+    gbOrder->setObjectName("gbOrder");
+    auto* g = new QGridLayout(gbOrder);
+    cmbBS2 = new QComboBox(gbOrder);
+    cmbBS2->setObjectName("cmbBS2");
+    cmbBS2->setEnabled(false);
+    edtOpenPrice = new QLineEdit(gbOrder);
+    edtOpenPrice->setObjectName("edtOpenPrice");
+    edtOpenPrice->setReadOnly(true);
+    edtStop2 = new TOrderSpinEdit(gbOrder);
+    edtStop2->setObjectName("edtStop2");
+    edtLimit2 = new TOrderSpinEdit(gbOrder);
+    edtLimit2->setObjectName("edtLimit2");
+    edtStopHint = new QLineEdit(gbOrder);
+    edtStopHint->setObjectName("edtStopHint");
+    edtStopHint->setReadOnly(true);
+    edtLimitHint = new QLineEdit(gbOrder);
+    edtLimitHint->setObjectName("edtLimitHint");
+    edtLimitHint->setReadOnly(true);
+    auto label = [this](const char* Name, const char* Text) {
+        auto* l = new QLabel(u8(Text), gbOrder);
+        l->setObjectName(u8(Name));
+        return l;
+    };
+    g->addWidget(label("lblBS2", "类型："), 0, 0);
+    g->addWidget(cmbBS2, 0, 1);
+    g->addWidget(label("lblOpenPrice", "价格："), 1, 0);
+    g->addWidget(edtOpenPrice, 1, 1);
+    g->addWidget(label("lblStop2", "止损："), 2, 0);
+    g->addWidget(edtStop2, 2, 1);
+    g->addWidget(label("lblStopHint", "参考："), 2, 2);
+    g->addWidget(edtStopHint, 2, 3);
+    g->addWidget(label("lblLimit2", "止盈："), 3, 0);
+    g->addWidget(edtLimit2, 3, 1);
+    g->addWidget(label("lblLimitHint", "参考："), 3, 2);
+    g->addWidget(edtLimitHint, 3, 3);
+    Page1Layout->addWidget(gbOrder, 2, 0, 1, 3);
+
+    btnDelete = new QPushButton(u8("删除订单"), tsPage1);
+    btnDelete->setObjectName("btnDelete");
+    btnModify = new QPushButton(u8("修改订单"), tsPage1);
+    btnModify->setObjectName("btnModify");
+    btnCancel = new QPushButton(u8("取消"), tsPage1);
+    btnCancel->setObjectName("btnCancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnDelete);
+    buttons->addWidget(btnModify);
+    buttons->addWidget(btnCancel);
+    Page1Layout->addLayout(buttons, 3, 0, 1, 3);
+
+    connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteOrder(); });
+    connect(btnModify, &QPushButton::clicked, this, [this] { ModifyOrder(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    // A press on a spin button of an empty edit jumps to the bound.
+    edtStop2->OnSpun = [this] {
+        const double v = edtStop2->value();
+        if (v == 0 || std::fabs(v - edtStop2->singleStep()) < edtStop2->singleStep() / 2)
+            edtStop2->setValue(m_stopBound);
+    };
+    edtLimit2->OnSpun = [this] {
+        const double v = edtLimit2->value();
+        if (v == 0 || std::fabs(v - edtLimit2->singleStep()) < edtLimit2->singleStep() / 2)
+            edtLimit2->setValue(m_limitBound);
+    };
+
+    CreateTradeBase();
+    cmbPro->setEnabled(false);
+    cmbType->addItem(GetText("PendingBill", "挂单"));
+    for (const TTypeItem& t : kTypeItems)
+        cmbBS2->addItem(GetText(t.Key, t.Default));
+}
+
+void TfrmTradePendDlg::ProductChanged()
+{
+    TProductItem* p = Product();
+    if (!p)
+        return;
+    const double step = std::pow(10.0, -p->Digit);
+    for (TOrderSpinEdit* e : { edtStop2, edtLimit2 }) {
+        e->SetPrecision(p->Digit, step);
+        e->setValue(0);
+    }
+}
+
+void TfrmTradePendDlg::Prepare(const std::string& BillId)
+{
+    setWindowTitle(QStringLiteral("Pending Order # %1").arg(QString::fromStdString(GbkToUtf8(BillId))));
+    TCustBills* list = App() ? App()->PendingOrders : nullptr;
+    bool found = false;
+    if (list) {
+        std::lock_guard lock(list->Mutex());
+        TCustBillItem* b = nullptr;
+        if (list->FindBill(BillId, b) && b) {
+            m_order.Assign(*b);
+            found = true;
+        }
+    }
+    if (!found)
+        throw std::runtime_error("not Found Bill");
+    fill();
+    PageControl1->setCurrentIndex(0);
+}
+
+bool TfrmTradePendDlg::ShowPendingOrderDialog(const std::string& BillId, std::string& OutBillId,
+    std::string& OutText, int32_t& OutQty, double& OutPrice)
+{
+    Prepare(BillId);
+    if (exec() != QDialog::Accepted)
+        return false;
+    OutBillId = m_order.BillId;
+    OutText = ResultText;
+    OutQty = ResultQty;
+    OutPrice = ResultPrice;
+    return true;
+}
+
+void TfrmTradePendDlg::fill()
+{
+    const TCustBillItem& b = m_order;
+    SelectSymbol(b.Symbol);
+    const bool limitEntry = b.stype == kStypeLimitEntry;
+    if (b.itype == kBuy)
+        cmbBS2->setCurrentIndex(limitEntry ? 2 : 3);
+    else
+        cmbBS2->setCurrentIndex(limitEntry ? 0 : 1);
+
+    const double factor = LotFactorOf(Customer());
+    const int openQty = b.Qty - b.CloseQty;
+    std::vector<std::string> qtys;
+    FillOrderQtys(Trading() ? Trading()->Company : nullptr, factor, openQty, qtys);
+    cmbQty->clear();
+    for (const std::string& q : qtys)
+        cmbQty->addItem(QString::fromStdString(q));
+    cmbQty->setCurrentIndex(IndexOfQty(qtys, factor * openQty));
+    edtAmount->setText(QString::number(b.Amount - b.CloseAmount));
+
+    TProductItem* p = Product();
+    const int digit = p ? p->Digit : 4;
+    edtOpenPrice->setText(QString::fromStdString(FormatAmount(digit, true, "", b.OpenPrice)));
+    if (p) {
+        const double pip = std::pow(10.0, -p->Digit);
+        const bool buy = b.itype == kBuy;
+        const double sign = buy ? -1.0 : 1.0;
+        m_stopBound = RoundToDecimals(b.OpenPrice + sign * pip * p->StopPips, p->Digit);
+        m_limitBound = RoundToDecimals(b.OpenPrice - sign * pip * p->LimitPips, p->Digit);
+        edtStop2->SpinMin = buy ? 0 : m_stopBound;
+        edtStop2->SpinMax = buy ? m_stopBound : 0;
+        edtLimit2->SpinMin = buy ? m_limitBound : 0;
+        edtLimit2->SpinMax = buy ? 0 : m_limitBound;
+        const QString stop = QString::fromStdString(FormatAmount(p->Digit, false, "", m_stopBound));
+        const QString limit = QString::fromStdString(FormatAmount(p->Digit, false, "", m_limitBound));
+        edtStopHint->setText((buy ? u8("<= ") : u8(">= ")) + stop);
+        edtLimitHint->setText((buy ? u8(">= ") : u8("<= ")) + limit);
+    }
+    edtStop2->setValue(b.Stop);
+    edtLimit2->setValue(b.Limit);
+}
+
+bool TfrmTradePendDlg::check()
+{
+    SetMarked(edtStop2, false);
+    SetMarked(edtLimit2, false);
+    const bool buy = m_order.itype == kBuy;
+    const double stop = edtStop2->value();
+    const double limit = edtLimit2->value();
+    if (stop != 0 && !TPriceBound { m_stopBound, !buy }.Accepts(stop)) {
+        SetMarked(edtStop2, true);
+        return false;
+    }
+    if (limit != 0 && !TPriceBound { m_limitBound, buy }.Accepts(limit)) {
+        SetMarked(edtLimit2, true);
+        return false;
+    }
+    return true;
+}
+
+void TfrmTradePendDlg::keepResult(const char* Text)
+{
+    ResultText = Text;
+    ResultQty = m_order.Qty;
+    ResultPrice = m_order.OpenPrice;
+}
+
+void TfrmTradePendDlg::ModifyOrder()
+{
+    if (!check())
+        return;
+    // The listed order changes only when the server takes the change; a
+    // rejected change leaves it as it was.
+    TCustBillItem changed;
+    changed.Assign(m_order);
+    changed.Stop = edtStop2->value();
+    changed.Limit = edtLimit2->value();
+    std::string err;
+    if (!Trading() || !Trading()->ModifyOrder(changed, err)) {
+        ShowInfo(this, err);
+        return;
+    }
+    m_order.Stop = changed.Stop;
+    m_order.Limit = changed.Limit;
+    if (TCustBills* list = App() ? App()->PendingOrders : nullptr) {
+        std::lock_guard lock(list->Mutex());
+        TCustBillItem* b = nullptr;
+        if (list->FindBill(m_order.BillId, b) && b) {
+            b->Stop = changed.Stop;
+            b->Limit = changed.Limit;
+        }
+    }
+    keepResult("修改委托订单");
+    done(QDialog::Accepted);
+}
+
+void TfrmTradePendDlg::DeleteOrder()
+{
+    std::string err;
+    if (!Trading() || !Trading()->DeletePendingOrder(m_order, err)) {
+        ShowInfo(this, err);
+        return;
+    }
+    keepResult("取消委托订单");
+    done(QDialog::Accepted);
+}
+
+} // namespace zeb
