@@ -992,6 +992,27 @@ TEST(DealerQuotes, QuotesArriveAs401FramesOfValidRecords)
                 return true;
         return false;
     }));
+
+    // With the walk paused, the account's figures are those of its bills.
+    TCustBill_Query q;
+    q.BillState = kBillOpen;
+    q.CustId = "80001001";
+    ASSERT_TRUE(trade.Request(6021, encodeItem(q), code, reply));
+    TCustBills positions;
+    ASSERT_TRUE(decodeList(reply, positions));
+    ASSERT_TRUE(trade.Request(301, "80001001", code, reply));
+    TCustomerItem cust;
+    ASSERT_TRUE(decodeItem(reply, cust));
+    double mtm = 0, margin = 0;
+    for (int i = 0; i < positions.Count(); ++i) {
+        EXPECT_EQ(positions[i]->State, kBillOpen);
+        mtm += positions[i]->MTMpl;
+        margin += positions[i]->usedMrg;
+    }
+    EXPECT_EQ(cust.OpenTrades, positions.Count());
+    EXPECT_NEAR(cust.MTMpl, mtm, 1e-6);
+    EXPECT_NEAR(cust.usedMrg, margin, 1e-6);
+    EXPECT_NEAR(cust.Equity, cust.Balance + cust.Netpl - cust.MC, 1e-6);
 }
 
 } // namespace

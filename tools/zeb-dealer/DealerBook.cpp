@@ -161,6 +161,10 @@ TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
 
     TCustomerItem& c = a->Customer;
     c.SetBills(a->Positions.get(), a->Pending.get());
+    const TCustomerItem* demo = nullptr;
+    for (int i = 0; i < m_data.Customers.Count() && !demo; ++i)
+        if (SameText(m_data.Customers[i]->CustId, Spec.CustId))
+            demo = m_data.Customers[i];
     c.CustId = Spec.CustId;
     c.iCustId = static_cast<int32_t>(StrToIntDef(Spec.CustId, 0));
     c.itype = Spec.itype;
@@ -186,6 +190,39 @@ TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
     a->Funds[a->Funds.Count() - 1]->DTLOG = now - 2;
     addFund(*a, "DV", dividend, nullptr, 0, "dividend");
     a->Funds[a->Funds.Count() - 1]->DTLOG = now - 1;
+    if (demo) {
+        // The demo record's holder, units and leverage, and its bills.
+        c.FirstName = demo->FirstName;
+        c.LastName = demo->LastName;
+        c.Email = demo->Email;
+        c.Mobile = demo->Mobile;
+        c.Tel = demo->Tel;
+        c.Address = demo->Address;
+        c.Area = demo->Area;
+        c.Sale = demo->Sale;
+        if (demo->dtOpen != 0)
+            c.dtOpen = demo->dtOpen;
+        if (demo->UnitSize > 0)
+            c.UnitSize = demo->UnitSize;
+        if (demo->Leverage > 0)
+            c.Leverage = demo->Leverage;
+        if (demo->DefaultQty > 0)
+            c.DefaultQty = demo->DefaultQty;
+        for (TCustBills* from : { &m_data.Positions, &m_data.Pending }) {
+            TCustBills& to = from->Kind() == TCustBills::kPositions ? *a->Positions : *a->Pending;
+            for (int i = 0; i < from->Count(); ++i) {
+                if (!SameText((*from)[i]->CustId, Spec.CustId))
+                    continue;
+                TCustBillItem* b = to.Add();
+                b->Assign(*(*from)[i]);
+                b->FId = nextFId();
+                b->CustId = c.CustId;
+                b->CompId = c.CompId;
+                if (to.Kind() == TCustBills::kPositions)
+                    to.RecalcBill(*b);
+            }
+        }
+    }
     c.RecalcAccount(false);
 
     TAccount& ref = *a;

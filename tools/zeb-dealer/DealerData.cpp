@@ -208,6 +208,9 @@ void loadDealerData(
     Data.CompParams.Assign(demo.CompParams);
     Data.Products.Assign(demo.Products);
     Data.Products.SetCompParams(&Data.CompParams);
+    Data.Customers.Assign(demo.Customers);
+    Data.Positions.Assign(demo.Positions);
+    Data.Pending.Assign(demo.PendingOrders);
     Data.StartBid.clear();
     for (int i = 0; i < Data.Products.Count(); ++i) {
         const TProductItem* p = Data.Products[i];

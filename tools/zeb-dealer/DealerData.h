@@ -30,6 +30,11 @@ struct TDealerData {
     TCompanyItem Root;
     TCompanyItem Company;
     std::vector<TAccountSpec> Accounts;
+    // Account records, open positions and pending orders of the demo data: an
+    // account of the same number starts from them.
+    TCustomerList Customers;
+    TCustBills Positions { TCustBills::kPositions };
+    TCustBills Pending { TCustBills::kPendingOrders };
     // Price of each product at start-up, in product order (bid; the ask is
     // the bid plus the product's spread).
     std::vector<double> StartBid;
