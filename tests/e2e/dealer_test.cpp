@@ -7,6 +7,7 @@
 
 #include "model/CustBills.h"
 #include "model/Products.h"
+#include "model/SoftDistribution.h"
 #include "model/SysParams.h"
 #include "net/Framing.h"
 
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 namespace zeb::e2e {
 
@@ -1013,6 +1016,32 @@ TEST(DealerQuotes, QuotesArriveAs401FramesOfValidRecords)
     EXPECT_NEAR(cust.MTMpl, mtm, 1e-6);
     EXPECT_NEAR(cust.usedMrg, margin, 1e-6);
     EXPECT_NEAR(cust.Equity, cust.Balance + cust.Netpl - cust.MC, 1e-6);
+}
+
+TEST(DealerDistribution, DescriptorNamesTheDealersPorts)
+{
+    const std::string file = "/tmp/zeb-dealer-test-" + std::to_string(::getpid()) + ".dst";
+    {
+        TDealerProcess dealer;
+        std::string error;
+        ASSERT_TRUE(
+            dealer.Start({}, { "--rate", "0", "--write-distribution", QString::fromStdString(file) }, error))
+            << error;
+        TSoftDistribution d;
+        d.LoadDistribution(file);
+        for (int k : { 1, 2 }) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(d.TradeHostOf(k), "127.0.0.1");
+            EXPECT_EQ(d.TradeHostBOf(k), "127.0.0.1");
+            EXPECT_EQ(d.TradePortOf(k), dealer.TradePort);
+            EXPECT_EQ(d.TickPortOf(k), dealer.TickPort);
+        }
+        EXPECT_EQ(d.DataHost, "127.0.0.1");
+        EXPECT_EQ(d.DataPort, dealer.DataPort);
+        EXPECT_FALSE(d.SoftName.empty());
+        EXPECT_FALSE(d.SoftStatement.empty());
+    }
+    std::remove(file.c_str());
 }
 
 } // namespace
