@@ -4,6 +4,7 @@
 #include "Public/Utils.h"
 #include "model/PriceMath.h"
 
+#include <atomic>
 #include <limits>
 #include <mutex>
 
@@ -40,9 +41,90 @@ void TCustBills::RemoveBill(std::string_view BillId)
     }
 }
 
+namespace {
+
+// Stamps of group builds, unique across all lists so that a cache never
+// mistakes one list's build for another's.
+std::atomic<uint64_t> g_groupStamps { 0 };
+
+} // namespace
+
+void TCustBills::refreshGroups()
+{
+    if (m_builtVersion == Version() && m_builtEdits == m_edits && m_stamp != 0)
+        return;
+    m_groups.clear();
+    m_groupKeys.clear();
+    for (int i = 0; i < Count(); ++i) {
+        TCustBillItem* bill = Items(i);
+        std::size_t g = 0;
+        while (g < m_groups.size() && !SameKey(m_groups[g].Symbol, bill->Symbol))
+            ++g;
+        if (g == m_groups.size()) {
+            m_groups.push_back(TSymbolGroup { bill->Symbol, {}, 0 });
+            TGroupKey key;
+            key.Len = bill->Symbol.size();
+            if (!PackKey(bill->Symbol, key.Packed))
+                key.Packed = 0;
+            m_groupKeys.push_back(key);
+        }
+        m_groups[g].Bills.push_back(bill);
+    }
+    m_builtVersion = Version();
+    m_builtEdits = m_edits;
+    m_productsVersion = ~uint64_t(0);
+    m_stamp = ++g_groupStamps;
+}
+
+const std::vector<TCustBills::TSymbolGroup>& TCustBills::SymbolGroups()
+{
+    std::lock_guard lock(Mutex());
+    refreshGroups();
+    return m_groups;
+}
+
+uint64_t TCustBills::GroupsStamp()
+{
+    std::lock_guard lock(Mutex());
+    refreshGroups();
+    return m_stamp;
+}
+
+TCustBills::TSymbolGroup* TCustBills::groupOf(std::string_view Symbol)
+{
+    refreshGroups();
+    uint64_t packed = 0;
+    if (PackKey(Symbol, packed)) {
+        for (std::size_t g = 0; g < m_groupKeys.size(); ++g)
+            if (m_groupKeys[g].Packed == packed && m_groupKeys[g].Len == Symbol.size())
+                return &m_groups[g];
+        return nullptr;
+    }
+    for (TSymbolGroup& group : m_groups)
+        if (SameKey(group.Symbol, Symbol))
+            return &group;
+    return nullptr;
+}
+
+const TProductItem* TCustBills::productOf(TSymbolGroup* Group, std::string_view Symbol)
+{
+    if (!Group)
+        return m_products->ProductOf(Symbol);
+    if (m_productsVersion != m_products->Version()) {
+        for (TSymbolGroup& g : m_groups)
+            g.Product = m_products->ProductOf(g.Symbol);
+        m_productsVersion = m_products->Version();
+    }
+    // A product renamed in place does not move the version: check the name.
+    if (Group->Product && SameKey(Group->Product->Symbol, Symbol))
+        return Group->Product;
+    return m_products->ProductOf(Symbol);
+}
+
 void TCustBills::MergeBills(const TCustBills& Source)
 {
     std::lock_guard lock(Mutex());
+    ++m_edits; // bills are assigned in place
     const int32_t expected = m_kind == kPositions ? kBillOpen : kBillPending;
     for (int i = 0; i < Source.Count(); ++i) {
         const TCustBillItem* pushed = Source.Items(i);
@@ -78,6 +160,7 @@ void TCustBills::RecalcBill(TCustBillItem& Bill)
     if (!product)
         return;
     recalc(Bill, *product);
+    ++m_edits; // Bill may be any of ours
     Changed = true;
 }
 
@@ -88,26 +171,21 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     const std::string_view symbol = Tick.SymbolView();
     std::lock_guard lock(Mutex());
     std::lock_guard productLock(m_products->Mutex());
-    const TProductItem* product = m_products->ProductOf(symbol);
+    TSymbolGroup* group = groupOf(symbol);
+    const TProductItem* product = productOf(group, symbol);
     if (!product)
         return;
     Changed = false;
+    if (!group)
+        return;
     if (m_kind == kPositions) {
-        bool any = false;
-        for (int i = 0; i < Count(); ++i) {
-            TCustBillItem* bill = Items(i);
-            if (SameKey(bill->Symbol, symbol)) {
-                recalc(*bill, *product);
-                any = true;
-            }
-        }
-        Changed = any;
+        for (TCustBillItem* bill : group->Bills)
+            recalc(*bill, *product);
+        ++group->Gen;
+        Changed = true;
     } else {
-        for (int i = 0; i < Count(); ++i) {
-            TCustBillItem* bill = Items(i);
-            if (SameKey(bill->Symbol, symbol))
-                bill->ClosePrice = product->BidOrAsk(bill->itype == kSell);
-        }
+        for (TCustBillItem* bill : group->Bills)
+            bill->ClosePrice = product->BidOrAsk(bill->itype == kSell);
     }
 }
 
@@ -126,22 +204,20 @@ int32_t clampInt32(int64_t V)
 
 void TCustomerItem::RecalcAccount(bool IncludePending)
 {
-    int64_t count = 0, amount = 0, qty = 0;
-    double mtmpl = 0, prms = 0, comm = 0, margin = 0;
-
+    TSums s;
     if (m_positions) {
         std::lock_guard lock(m_positions->Mutex());
         for (int i = 0; i < m_positions->Count(); ++i) {
             const TCustBillItem* b = m_positions->Items(i);
             if (!SameKey(b->CustId, CustId))
                 continue;
-            ++count;
-            mtmpl += b->MTMpl;
-            prms += b->Prms;
-            comm += b->Comm;
-            margin += b->usedMrg;
-            amount += int64_t(b->Amount) - b->CloseAmount;
-            qty += int64_t(b->Qty) - b->CloseQty;
+            ++s.Count;
+            s.MTMpl += b->MTMpl;
+            s.Prms += b->Prms;
+            s.Comm += b->Comm;
+            s.Margin += b->usedMrg;
+            s.Amount += int64_t(b->Amount) - b->CloseAmount;
+            s.Qty += int64_t(b->Qty) - b->CloseQty;
         }
     }
     if ((IncludePending || IncludePendingMargin) && m_pending) {
@@ -150,31 +226,120 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
             const TCustBillItem* b = m_pending->Items(i);
             if (!SameKey(b->CustId, CustId))
                 continue;
-            ++count;
-            margin += b->usedMrg;
+            ++s.Count;
+            s.Margin += b->usedMrg;
         }
     }
+    applySums(s);
+}
 
-    Netpl = prms + (comm + mtmpl);
+void TCustomerItem::applySums(const TSums& S)
+{
+    Netpl = S.Prms + (S.Comm + S.MTMpl);
     Equity = Balance + Netpl - MC;
-    usedMrg = margin;
+    usedMrg = S.Margin;
     usblMrg = Equity - usedMrg;
-    usedMrgScale = Equity != 0 ? RoundTo(usedMrg / Equity * 100, -2) : 0;
+    usedMrgScale = Equity != 0 ? RoundToDecimals(usedMrg / Equity * 100, 2) : 0;
     usblMrgScale = 100 - usedMrgScale;
-    Qty = clampInt32(qty);
-    Amount = clampInt32(amount);
-    Comm = comm;
-    Prms = prms;
-    MTMpl = mtmpl;
-    OpenTrades = clampInt32(count);
+    Qty = clampInt32(S.Qty);
+    Amount = clampInt32(S.Amount);
+    Comm = S.Comm;
+    Prms = S.Prms;
+    MTMpl = S.MTMpl;
+    OpenTrades = clampInt32(S.Count);
     MinMC = 0;
     Mnmt = 0;
+}
+
+// RecalcAccount(false) for the quote path. A quote moves only the floating
+// profit of its symbol's positions, so the other sums are kept from the last
+// full walk and the profit is kept per symbol group: only the groups a quote
+// recomputed are summed again. The profit total therefore adds per group
+// rather than bill by bill in list order, which can differ from the plain
+// walk in the last bits; every other sum is the plain walk's.
+void TCustomerItem::recalcFast()
+{
+    TSums s;
+    if (m_positions) {
+        std::lock_guard lock(m_positions->Mutex());
+        const std::vector<TCustBills::TSymbolGroup>& groups = m_positions->SymbolGroups();
+        TPositionsCache& c = m_posCache;
+        const uint64_t stamp = m_positions->GroupsStamp();
+        if (c.Stamp != stamp || c.CustId != CustId) {
+            c = TPositionsCache {};
+            c.CustId = CustId;
+            for (int i = 0; i < m_positions->Count(); ++i) {
+                const TCustBillItem* b = m_positions->Items(i);
+                if (!SameKey(b->CustId, CustId))
+                    continue;
+                ++c.Fixed.Count;
+                c.Fixed.Prms += b->Prms;
+                c.Fixed.Comm += b->Comm;
+                c.Fixed.Margin += b->usedMrg;
+                c.Fixed.Amount += int64_t(b->Amount) - b->CloseAmount;
+                c.Fixed.Qty += int64_t(b->Qty) - b->CloseQty;
+            }
+            c.Gens.assign(groups.size(), ~uint64_t(0));
+            c.GroupMTMpl.assign(groups.size(), 0.0);
+            c.AllMine.assign(groups.size(), 1);
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                for (const TCustBillItem* b : groups[g].Bills)
+                    if (!SameKey(b->CustId, CustId))
+                        c.AllMine[g] = 0;
+            c.Stamp = stamp;
+        }
+        s = c.Fixed;
+        // Four running sums (groups g, g+4, ...) combined at the end: one
+        // chain of dependent additions over all groups was most of the cost.
+        double part[4] = { 0, 0, 0, 0 };
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (c.Gens[g] != groups[g].Gen) {
+                double sum = 0;
+                if (c.AllMine[g]) {
+                    for (const TCustBillItem* b : groups[g].Bills)
+                        sum += b->MTMpl;
+                } else {
+                    for (const TCustBillItem* b : groups[g].Bills)
+                        if (SameKey(b->CustId, CustId))
+                            sum += b->MTMpl;
+                }
+                c.GroupMTMpl[g] = sum;
+                c.Gens[g] = groups[g].Gen;
+            }
+            part[g % 4] += c.GroupMTMpl[g];
+        }
+        s.MTMpl = (part[0] + part[1]) + (part[2] + part[3]);
+    }
+    if (IncludePendingMargin && m_pending) {
+        std::lock_guard lock(m_pending->Mutex());
+        TPendingCache& c = m_pendCache;
+        const uint64_t stamp = m_pending->GroupsStamp();
+        // The margins are added one by one onto the positions' margin, as
+        // the plain walk does, so the total is the same to the last bit.
+        if (c.Stamp != stamp || c.CustId != CustId || c.MarginBase != s.Margin) {
+            c = TPendingCache {};
+            c.CustId = CustId;
+            c.MarginBase = s.Margin;
+            c.Margin = s.Margin;
+            for (int i = 0; i < m_pending->Count(); ++i) {
+                const TCustBillItem* b = m_pending->Items(i);
+                if (!SameKey(b->CustId, CustId))
+                    continue;
+                ++c.Count;
+                c.Margin += b->usedMrg;
+            }
+            c.Stamp = stamp;
+        }
+        s.Count += c.Count;
+        s.Margin = c.Margin;
+    }
+    applySums(s);
 }
 
 void TCustomerItem::RecalcIfChanged()
 {
     if ((m_positions && m_positions->Changed) || (m_pending && m_pending->Changed))
-        RecalcAccount(false);
+        recalcFast();
 }
 
 double TCustomerItem::RiskRate() const

@@ -7,6 +7,11 @@
 #include "model/Products.h"
 #include "model/SysParams.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace zeb {
 
 class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
@@ -25,6 +30,7 @@ public:
     {
         m_products = Products;
         m_sysParams = SysParams;
+        m_productsVersion = ~uint64_t(0);
     }
     TProducts* Products() const { return m_products; }
     TSYSParams* SysParams() const { return m_sysParams; }
@@ -53,13 +59,58 @@ public:
     // Set when a bill was recomputed; read by the account computation.
     bool Changed = false;
 
+    // The bills of one symbol (symbols compared without regard to case), in
+    // list order; never empty.
+    struct TSymbolGroup {
+        std::string Symbol; // as the group's first bill spells it
+        std::vector<TCustBillItem*> Bills;
+        // Moves whenever a quote recomputed these bills.
+        uint64_t Gen = 0;
+        // The first product of the symbol, as found when the products last
+        // changed (null: none).
+        const TProductItem* Product = nullptr;
+    };
+    // Under Mutex(). The bills grouped by symbol, in order of first
+    // appearance, rebuilt here when items were added, inserted, deleted,
+    // cleared or assigned, merged or recomputed by RecalcBill since the last
+    // build. GroupsStamp() names the current build (unique in the process):
+    // a cache over the groups is valid while the stamp is the one it was
+    // built at.
+    const std::vector<TSymbolGroup>& SymbolGroups();
+    uint64_t GroupsStamp();
+    // Bills were edited in place some other way (fields set directly): the
+    // groups and every cache over them start over.
+    void BillsEdited() { ++m_edits; }
+
 private:
     // Steps 1-4 of the recomputation, with the product in hand.
     static void recalc(TCustBillItem& Bill, const TProductItem& Product);
 
+    void refreshGroups();
+    // The group of a record's symbol, null when no bill has it.
+    TSymbolGroup* groupOf(std::string_view Symbol);
+    // The product of a record's symbol: the group's when the product list is
+    // as it was when the groups were resolved, else the list's own lookup.
+    const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol);
+
     int m_kind;
     TProducts* m_products = nullptr;
     TSYSParams* m_sysParams = nullptr;
+
+    std::vector<TSymbolGroup> m_groups;
+    // Upper-cased symbols of up to 8 bytes packed into one word (the length
+    // beside it), parallel to m_groups, so a record's symbol is matched
+    // without a string compare; longer symbols are compared as text.
+    struct TGroupKey {
+        uint64_t Packed = 0;
+        std::size_t Len = 0;
+    };
+    std::vector<TGroupKey> m_groupKeys;
+    uint64_t m_edits = 0;
+    uint64_t m_builtVersion = ~uint64_t(0);
+    uint64_t m_builtEdits = 0;
+    uint64_t m_stamp = 0;
+    uint64_t m_productsVersion = ~uint64_t(0); // products resolved at
 };
 
 // The account status line turns red when the risk rate is not 0 and below

@@ -1,5 +1,6 @@
 #include "model/PriceMath.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -32,7 +33,18 @@ double RoundToDecimals(double X, int32_t Decimals)
 {
     if (Decimals < -30 || Decimals > 30)
         return X;
-    return RoundTo(X, -Decimals);
+    // RoundTo's own arithmetic with its power of ten looked up rather than
+    // computed: the quote path rounds several prices per record, and pow()
+    // was a visible share of it. The table holds pow()'s own results, so the
+    // figures are the same to the last bit.
+    static const std::array<double, 61> powers = [] {
+        std::array<double, 61> t {};
+        for (int i = 0; i < 61; ++i)
+            t[static_cast<std::size_t>(i)] = std::pow(10.0, i - 30);
+        return t;
+    }();
+    const double f = powers[static_cast<std::size_t>(30 - Decimals)];
+    return std::nearbyint(X / f) * f;
 }
 
 } // namespace zeb

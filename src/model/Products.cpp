@@ -142,7 +142,7 @@ double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
             WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", p->Symbol.c_str(), p->itype);
             return 0;
         }
-        result = RoundTo((p->Ask + p->Bid) / 2, -4);
+        result = RoundToDecimals((p->Ask + p->Bid) / 2, 4);
     }
     return result;
 }
@@ -169,11 +169,11 @@ void TProducts::UpdateTick(const TTickRec& Tick)
     case 2:
         // A zero Ask would give an infinite rate; keep the last one instead.
         if (p->Ask != 0)
-            p->Rate = RoundTo(1 / p->Ask, -4);
+            p->Rate = RoundToDecimals(1 / p->Ask, 4);
         p->MRate = 1.0;
         break;
     case 3:
-        p->Rate = RoundTo(GetSymbolUSDPrice(p->RefSymbol), -4);
+        p->Rate = RoundToDecimals(GetSymbolUSDPrice(p->RefSymbol), 4);
         p->MRate = RoundToDecimals(GetCrossSymbolMUSDPrice(p->CurrRefSymbol), p->Digit);
         break;
     case 4:

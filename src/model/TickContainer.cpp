@@ -6,6 +6,7 @@
 #include "model/Keys.h"
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 namespace zeb {
@@ -206,22 +207,86 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
         ApplyTick(TTickRec::Decode(Data + off));
 }
 
+namespace {
+
+int64_t clockMillis()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// NowUnix() depends only on the clock read to the millisecond (and the time
+// zone); its conversion through the local time costs more than the rest of
+// a record's handling, and quotes come in bursts. A result is reused for
+// records read within the millisecond its own clock read fell in: it is
+// kept only when the clock showed that same millisecond before and after
+// the call.
+uint32_t recordTime()
+{
+    thread_local int64_t cachedMs = -1;
+    thread_local int64_t cachedValue = 0;
+    const int64_t ms = clockMillis();
+    if (ms == cachedMs)
+        return static_cast<uint32_t>(cachedValue);
+    const int64_t value = NowUnix();
+    if (clockMillis() == ms) {
+        cachedMs = ms;
+        cachedValue = value;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace
+
 void TTickContainer::ApplyTick(TTickRec Tick)
 {
     if (Tick.Bid == 0)
         return;
-    Tick.Time = static_cast<uint32_t>(NowUnix());
+    Tick.Time = recordTime();
     const std::string_view symbol = Tick.SymbolView();
 
     std::lock_guard lock(Mutex());
-    for (int i = 0; i < Count() && m_active; ++i) {
-        TSymbolTicks* item = Items(i);
-        if (!SameKey(item->Symbol, symbol))
-            continue;
+    if (!m_active)
+        return;
+    if (TSymbolTicks* item = symbolOf(symbol)) {
         item->AddTick(Tick);
         DoUpdateTick(Tick, item->DSymbol);
-        return;
     }
+}
+
+TSymbolTicks* TTickContainer::symbolOf(std::string_view Symbol)
+{
+    if (m_indexVersion != Version()) {
+        m_index.clear();
+        for (int i = 0; i < Count(); ++i) {
+            uint64_t packed = 0;
+            if (!PackKey(Items(i)->Symbol, packed))
+                continue;
+            bool seen = false;
+            for (const auto& e : m_index)
+                seen = seen || e.first == packed;
+            if (!seen)
+                m_index.emplace_back(packed, i);
+        }
+        m_indexVersion = Version();
+    }
+    uint64_t packed = 0;
+    if (PackKey(Symbol, packed)) {
+        for (const auto& e : m_index) {
+            if (e.first != packed)
+                continue;
+            TSymbolTicks* item = Items(e.second);
+            if (SameKey(item->Symbol, Symbol))
+                return item;
+            break;
+        }
+    }
+    // Not indexed (or renamed since): the search in collection order.
+    for (int i = 0; i < Count(); ++i)
+        if (SameKey(Items(i)->Symbol, Symbol))
+            return Items(i);
+    return nullptr;
 }
 
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
