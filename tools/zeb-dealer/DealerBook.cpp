@@ -508,7 +508,8 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
         bill.dUnit = product->dUnit;
         bill.Leverage = c.Leverage;
         bill.UnitSize = static_cast<int32_t>(Trunc(c.LotFactor() * product->DAmount));
-        bill.Amount = bill.Qty * bill.UnitSize;
+        // The quantity is checked below; an absurd one must not overflow here.
+        bill.Amount = req.Qty > 0 && req.Qty <= kMaxOrderQty ? bill.Qty * bill.UnitSize : 0;
         bill.Price = product->BidOrAsk(req.itype == kSell);
         bill.FId = 0;
         bill.RefBillId.clear();
