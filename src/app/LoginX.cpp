@@ -405,7 +405,7 @@ void TfrmLoginX::BitBtn4Click()
 
 void TfrmLoginX::ToggleOptions()
 {
-    const bool options = !pnOption->isVisible();
+    const bool options = pnOption->isHidden();
     pnOption->setVisible(options);
     pnMain->setVisible(!options);
 }

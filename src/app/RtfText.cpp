@@ -71,7 +71,10 @@ std::string RtfToText(std::string_view Rtf)
                     emit(static_cast<char>(hi * 16 + lo));
                     i += 3;
                 } else {
+                    // A broken escape is dropped with its hex digits.
                     ++i;
+                    for (int k = 0; k < 2 && i < n && hexValue(Rtf[i]) >= 0; ++k)
+                        ++i;
                 }
             } else if (d == '*') {
                 skip.back() = true;

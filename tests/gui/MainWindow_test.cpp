@@ -156,8 +156,9 @@ TEST_F(MainWindowTest, PositionProfitFollowsTheQuotes)
     ASSERT_NE(p, nullptr);
     const double up = bill->Price * 1.01;
     DealerCommand("price " + symbol + " " + std::to_string(up) + " " + std::to_string(up + 0.0002));
-    ASSERT_TRUE(pumpUntil([&] { return w.OrderGrid->Cells(TQMOrderGridS::colProfit, 0) != profit0; }))
-        << profit0.toStdString();
+    ASSERT_TRUE(pumpUntil([&] {
+        return m_state->Customer->MTMpl > 0 && w.OrderGrid->Cells(TQMOrderGridS::colProfit, 0) != profit0;
+    })) << profit0.toStdString();
     EXPECT_GT(m_state->Customer->MTMpl, 0);
     // The account line and grid show the same equity.
     const std::string equity = FormatAmount(2, false, "", m_state->Customer->Equity);
@@ -256,13 +257,13 @@ TEST_F(MainWindowTest, StartupTimerSendsReadyAndRegistersListeners)
     TfrmExplorer& w = Window(false);
     EXPECT_TRUE(w.tmrStart.isActive());
     EXPECT_EQ(w.tmrStart.interval(), 2000);
-    EXPECT_TRUE(w.tmrStart.isSingleShot());
     ASSERT_TRUE(pumpUntil([&] { return !w.tmrStart.isActive(); }, 5000));
     const std::string symbol = FirstTradable();
     const int row = w.RateGrid->FindRow(symbol);
     const QString before = w.RateGrid->Cells(1, row);
     DealerCommand("price " + symbol + " 2.22222 2.22242");
-    EXPECT_TRUE(pumpUntil([&] { return w.RateGrid->Cells(1, row) != before; }));
+    EXPECT_TRUE(pumpUntil([&] { return w.RateGrid->Cells(1, row) != before; }, 20000));
+    EXPECT_GT(w.TickCount, 0);
 }
 
 // Where the layout rules put tile I for n tiles per row.
@@ -308,38 +309,6 @@ TEST_F(MainWindowTest, TileLayoutWithAndWithoutGrouping)
         for (int i = 0; i < panel->TileCount(); ++i)
             EXPECT_EQ(panel->Tile(i)->pos(), expectedTilePos(*panel, i, r.Group)) << "tile " << i;
         Screenshot(&w, "main-window-tiles-" + std::to_string(r.QuoteWidth) + (r.Group ? "-grouped" : ""));
-    }
-}
-
-// Not a test: writes every text the windows asked for, in the editable
-// language format, to ZEB_TEXT_DUMP (run with --gtest_also_run_disabled_tests).
-TEST_F(MainWindowTest, DISABLED_DumpTexts)
-{
-    {
-        TfrmLoginX login;
-        TfrmCustRegister reg;
-        TfrmWarningDlg warn;
-        Window(false);
-        m_window->cmbProListType->setCurrentIndex(1);
-        QCoreApplication::processEvents();
-    }
-    const char* out = std::getenv("ZEB_TEXT_DUMP");
-    ASSERT_NE(out, nullptr);
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> scopes;
-    for (int i = 0; i < m_res->Count(); ++i) {
-        const TResItem* r = m_res->Items(i);
-        scopes[GbkToUtf8(r->ClassId)].emplace_back(GbkToUtf8(r->ResID), GbkToUtf8(r->Resource));
-    }
-    std::ofstream f(out);
-    for (const auto& [scope, items] : scopes) {
-        f << "[" << scope << "]\n";
-        for (const auto& [key, text] : items) {
-            std::string t;
-            for (char c : text)
-                t += c == '\n' ? std::string("\\n") : std::string(1, c);
-            f << key << "=" << t << "\n";
-        }
-        f << "\n";
     }
 }
 

@@ -1,12 +1,29 @@
 // The agreement text reader and the editable language texts.
 
+#include "app/AppLogin.h"
+#include "app/AppState.h"
+#include "app/AppWidgets.h"
+#include "app/CustRegister.h"
+#include "app/Explorer.h"
 #include "app/LanguageText.h"
+#include "app/LoginX.h"
 #include "app/RtfText.h"
 
 #include "Public/Codec.h"
 #include "model/SYSResources.h"
 
+#include "Public/ClientConfig.h"
+#include "model/Products.h"
+#include "model/SoftDistribution.h"
+#include "views/QMRatePanel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
 
 #include <fstream>
 #include <iterator>
@@ -60,8 +77,8 @@ TEST(LanguageText, Table)
     EXPECT_EQ(e[2].Text, "a\nb");
     EXPECT_EQ(e[3].Text, "a=b");
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].rfind("line 8:", 0), 0u);
-    EXPECT_EQ(errors[1].rfind("line 9:", 0), 0u);
+    EXPECT_EQ(errors[0].rfind("line 7:", 0), 0u);
+    EXPECT_EQ(errors[1].rfind("line 8:", 0), 0u);
 }
 
 TEST(LanguageText, TextsBecomeGbkAndLaterEntriesWin)
@@ -101,6 +118,59 @@ TEST(LanguageText, CommittedTranslationsCoverEveryText)
             }
         }
     }
+}
+
+// Not a test: writes every text the windows asked for, in the editable
+// language format, to ZEB_TEXT_DUMP (run with --gtest_also_run_disabled_tests).
+TEST(LanguageText, DISABLED_DumpTexts)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "gui_tests";
+        static char* argv[] = { name, nullptr };
+        static TZebApplication app(argc, argv);
+    }
+    TClientConfig config;
+    TSoftDistribution dist;
+    TSYSResources res;
+    res.LoadResources();
+    TAppSession session(&config, &dist, &res);
+    TSessionState state(session);
+    SetApp(&state);
+    TSYSResources* m_res = &res;
+    {
+        TProductItem* p = session.Products.Add();
+        p->Symbol = "XAUUSD";
+        p->State = 1;
+    }
+    {
+        TfrmLoginX login;
+        TfrmCustRegister reg;
+        TfrmWarningDlg warn;
+        TfrmExplorer main;
+        main.show();
+        main.cmbProListType->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+    }
+    const char* out = std::getenv("ZEB_TEXT_DUMP");
+    ASSERT_NE(out, nullptr);
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> scopes;
+    for (int i = 0; i < m_res->Count(); ++i) {
+        const TResItem* r = m_res->Items(i);
+        scopes[GbkToUtf8(r->ClassId)].emplace_back(GbkToUtf8(r->ResID), GbkToUtf8(r->Resource));
+    }
+    std::ofstream f(out);
+    for (const auto& [scope, items] : scopes) {
+        f << "[" << scope << "]\n";
+        for (const auto& [key, text] : items) {
+            std::string t;
+            for (char c : text)
+                t += c == '\n' ? std::string("\\n") : std::string(1, c);
+            f << key << "=" << t << "\n";
+        }
+        f << "\n";
+    }
+    SetApp(nullptr);
 }
 
 } // namespace

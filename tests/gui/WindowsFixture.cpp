@@ -38,8 +38,7 @@ void WindowsTest::SetUp()
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = { name, nullptr };
-        static TZebApplication* app = new TZebApplication(argc, argv);
-        (void)app;
+        static TZebApplication app(argc, argv);
     }
     ASSERT_TRUE(m_home.isValid());
     ::setenv("ZEB_HOME", m_home.path().toLocal8Bit().constData(), 1);
