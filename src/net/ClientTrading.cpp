@@ -238,9 +238,14 @@ bool TClientTrading::GetCompany(const std::string& CompId, TCompanyItem& Comp, s
 void TClientTrading::readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust, bool& Ok)
 {
     const int32_t online = Cust.bOnline;
+    const std::string digest = Cust.password;
     std::size_t used = 0;
     Ok = Cust.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
     Cust.bOnline = online;
+    // The re-login sends this record back: a server record without the
+    // password digest would make every re-login fail.
+    if (Cust.password.empty())
+        Cust.password = digest;
     if (Ok)
         Cust.RecalcAccount(false);
 }

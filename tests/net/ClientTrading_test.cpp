@@ -719,6 +719,18 @@ TEST_F(PushTest, CustomerCompanyAndSysParamsAreRead)
     EXPECT_EQ(Events["company"], 1);
 }
 
+TEST_F(PushTest, CustomerRecordWithoutDigestKeepsTheLocalOne)
+{
+    Customer.password = "0123456789abcdef";
+    TCustomerItem c;
+    c.CustId = "D100";
+    push(tcGetCustomer, listBytes(c));
+    EXPECT_EQ(Customer.password, "0123456789abcdef");
+    c.password = "fedcba9876543210";
+    push(tcGetCustomer, listBytes(c));
+    EXPECT_EQ(Customer.password, "fedcba9876543210");
+}
+
 TEST_F(PushTest, ReceiptsGoToTheOpenDialogOnly)
 {
     RecordingDialog dlg;
