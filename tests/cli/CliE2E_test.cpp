@@ -228,6 +228,7 @@ TEST_F(CliOrders, InvalidRequestsAreRefusedBeforeSending)
             "invalid entry (edtStopLimit)\n" },
         { "no side", { "--lots", "1" }, 2, "" },
     };
+    const std::set<QString> before = billIds(cliJson({ "account" })["positions"].toArray());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         const TCliResult r = cli(QStringList { "order", "--symbol", sym() } + row.Args);
@@ -236,7 +237,7 @@ TEST_F(CliOrders, InvalidRequestsAreRefusedBeforeSending)
             EXPECT_EQ(r.Err, row.Err);
         }
     }
-    EXPECT_TRUE(cliJson({ "account" })["positions"].toArray().isEmpty());
+    EXPECT_EQ(billIds(cliJson({ "account" })["positions"].toArray()), before);
 }
 
 TEST_F(CliE2E, ReloginAfterDropThenKick)
