@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/AppWidgets.h"
+#include "app/OrderDialogs.h"
 
 #include "Public/Codec.h"
 #include "Public/Log.h"
@@ -66,11 +67,6 @@ std::string replaceS(std::string Format, std::initializer_list<std::string> Args
     return out;
 }
 
-void notYet(QWidget* Owner, const char* What)
-{
-    ShowInfo(Owner, Utf8ToGbk(std::string(What) + ": not yet available"));
-}
-
 QAction* newAction(QObject* Parent, const char* Name, const char* Caption, bool Enabled = true)
 {
     auto* a = new QAction(u8(Caption), Parent);
@@ -88,14 +84,7 @@ double dateOf(const QDate& D, const QTime& T)
 
 TOrderDialogHooks& OrderDialogHooks()
 {
-    static TOrderDialogHooks hooks {
-        [](QWidget* Owner, const std::string&, bool Pending) {
-            notYet(Owner, Pending ? "委托订单" : "市价订单");
-        },
-        [](QWidget* Owner, const std::string&) { notYet(Owner, "平仓"); },
-        [](QWidget* Owner, const std::string&) { notYet(Owner, "止损止盈"); },
-        [](QWidget* Owner, const std::string&) { notYet(Owner, "委托订单"); },
-    };
+    static TOrderDialogHooks hooks = OrderDialogs();
     return hooks;
 }
 

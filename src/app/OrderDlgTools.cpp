@@ -1,6 +1,7 @@
 #include "app/OrderDlgTools.h"
 
 #include "Public/Utils.h"
+#include "model/PriceMath.h"
 #include "model/Records.h"
 
 #include <QApplication>
@@ -168,6 +169,11 @@ void FillOrderQtys(const TCompanyItem* Company, double LotFactor, int MaxQty, st
         FillQtyList(Company->QtyList, ";", &List, LotFactor, MaxQty, false);
     else
         FillQtyValues(kBuiltinQtys, &List, LotFactor, MaxQty);
+}
+
+int64_t TruncQty(double X)
+{
+    return Trunc(X + (X >= 0 ? 1e-7 : -1e-7));
 }
 
 double LotFactorOf(const TCustomerItem* Customer)

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +77,10 @@ extern const int kBuiltinQtys[22];
 // when it has one, else the built-in quantities, scaled by the account's lot
 // factor; MaxQty 0 keeps every entry.
 void FillOrderQtys(const TCompanyItem* Company, double LotFactor, int MaxQty, std::vector<std::string>& List);
+
+// Trunc of a quantity or unit count computed from lots: 0.3 / 0.1 is
+// 2.9999999999999996 in doubles, which must still give 3.
+int64_t TruncQty(double X);
 
 // The lot factor of an account; 1 when the account has no unit size, so that
 // lots never divide by zero.

@@ -435,7 +435,7 @@ void TfrmOrderNewDlgEx::qtyChanged()
     TProductItem* p = product();
     if (!p)
         return;
-    const int64_t units = Trunc(lots(cmbQty) * p->DAmount);
+    const int64_t units = TruncQty(lots(cmbQty) * p->DAmount);
     edtAmount->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
     double sellSide = 0;
     double buySide = 0;
@@ -457,7 +457,7 @@ void TfrmOrderNewDlgEx::qty2Changed()
     TProductItem* p = product();
     if (!p)
         return;
-    const int64_t units = Trunc(lots(cmbQty2) * p->DAmount);
+    const int64_t units = TruncQty(lots(cmbQty2) * p->DAmount);
     edtAmount2->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
 }
 
@@ -526,7 +526,7 @@ void TfrmOrderNewDlgEx::buildRequest(int Side, bool Market)
     r.dUnit = p->dUnit;
     r.UnitSize = static_cast<int32_t>(Trunc(factor * p->DAmount));
     r.Leverage = cust ? cust->Leverage : 0;
-    r.Qty = static_cast<int32_t>(Trunc(lots(Market ? cmbQty : cmbQty2) / factor));
+    r.Qty = static_cast<int32_t>(TruncQty(lots(Market ? cmbQty : cmbQty2) / factor));
     r.Amount = static_cast<int32_t>(Trunc(static_cast<double>(r.Qty) * r.UnitSize));
     if (Market) {
         r.OpenPrice = p->BidOrAsk(Side == kSell);

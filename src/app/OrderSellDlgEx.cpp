@@ -375,7 +375,7 @@ void TfrmOrderSellDlgEx::qtyChanged()
     if (!p)
         return;
     const double lots = LotsOfQtyText(cmbQty->currentText().toStdString());
-    edtAmount->setText(QString::number(Trunc(lots * p->DAmount)));
+    edtAmount->setText(QString::number(TruncQty(lots * p->DAmount)));
 }
 
 void TfrmOrderSellDlgEx::stopChecked(bool On)
@@ -452,7 +452,7 @@ void TfrmOrderSellDlgEx::ClosePosition()
     r.BillId.clear();
     r.stype = kStypeClose;
     r.itype = m_position.itype == kSell ? kBuy : kSell;
-    r.Qty = static_cast<int32_t>(Trunc(LotsOfQtyText(cmbQty->currentText().toStdString()) / factor));
+    r.Qty = static_cast<int32_t>(TruncQty(LotsOfQtyText(cmbQty->currentText().toStdString()) / factor));
     r.CloseQty = 0;
     r.Amount = static_cast<int32_t>(Trunc(static_cast<double>(r.Qty) * r.UnitSize));
     r.CloseAmount = 0;
