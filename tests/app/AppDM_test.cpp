@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -131,7 +132,12 @@ TEST_F(AppDMTest, CreationAppliesTheLauncherUpdate)
 }
 
 // Runs the real program with Args; gives its exit code and its output.
-int runZeb(const std::vector<std::string>& Args, std::string& Output, const TempHome& Home)
+// Runs bin/zeb in Home. With StopOnceStarted, a run that gets as far as the
+// login dialog (the launcher update has run, so TAppDM exists) is ended there
+// and counts as exit code 0; a run that neither ends nor starts within 30 s is
+// killed and gives -2.
+int runZeb(const std::vector<std::string>& Args, std::string& Output, const TempHome& Home,
+           bool StopOnceStarted = false)
 {
     std::string exe = std::string(ZEB_BINARY_DIR) + "/bin/zeb";
     std::string out = Home.Path("zeb.out");
@@ -151,8 +157,28 @@ int runZeb(const std::vector<std::string>& Args, std::string& Output, const Temp
     if (rc != 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool stopped = false;
+    for (int waited = 0;; waited += 20) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if ((StopOnceStarted && Home.Exists("zebtum.exe")) || waited >= 30000) {
+            stopped = StopOnceStarted && Home.Exists("zebtum.exe");
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            if (!stopped) {
+                Output = Home.Read("zeb.out");
+                return -2;
+            }
+            break;
+        }
+        usleep(20000);
+    }
     Output = Home.Read("zeb.out");
+    if (stopped) {
+        std::remove(out.c_str());
+        return 0;
+    }
     std::remove(out.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -178,7 +204,7 @@ TEST(ProgramEntry, Switches)
         home.Write("zebtum.new", "v2");
         std::string output;
         std::string args = r.Args.empty() ? "(none)" : r.Args[0];
-        EXPECT_EQ(runZeb(r.Args, output, home), r.ExitCode) << args << "\n" << output;
+        EXPECT_EQ(runZeb(r.Args, output, home, r.Started), r.ExitCode) << args << "\n" << output;
         EXPECT_EQ(home.Exists("zebtum.exe"), r.Started) << args;
         if (!r.Started && r.ExitCode == 0) {
             EXPECT_EQ(output, "") << args;
