@@ -106,7 +106,8 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
         g->addWidget(caption(tsMarket, "lblAmount", "交易量："), 1, 0);
         g->addWidget(edtAmount, 1, 1);
         g->addWidget(caption(tsMarket, "lblMargin", "要求已付预付款:"), 2, 0);
-        g->addWidget(sEdit1, 2, 1);
+        // Both sides of the margin ("1,204.80 / 1,205.00 CNY") need the hint column too.
+        g->addWidget(sEdit1, 2, 1, 1, 2);
         g->addWidget(chbStop, 3, 0);
         g->addWidget(edtStop, 3, 1);
         g->addWidget(edtStopHint, 3, 2);
@@ -450,6 +451,8 @@ void TfrmOrderNewDlgEx::qtyChanged()
     }
     sEdit1->setText(QString::fromStdString(
         FormatAmount(2, false, "", sellSide) + " / " + FormatAmount(2, false, "", buySide) + " CNY"));
+    // A text wider than the field must show its start, not its end.
+    sEdit1->setCursorPosition(0);
 }
 
 void TfrmOrderNewDlgEx::qty2Changed()
