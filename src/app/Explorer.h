@@ -37,8 +37,8 @@ class TQMAccountInfoGrid;
 class TCustomerItem;
 class TSYSParams;
 
-// The order dialogs the window opens. Until they exist each hook shows a
-// plain box; the order dialogs replace them. Bill numbers and symbols are GBK.
+// The order dialogs the window opens (filled by OrderDialogs()). Bill
+// numbers and symbols are GBK.
 struct TOrderDialogHooks {
     std::function<void(QWidget* Owner, const std::string& Symbol, bool Pending)> NewOrder;
     std::function<void(QWidget* Owner, const std::string& BillId)> CloseOrder;
