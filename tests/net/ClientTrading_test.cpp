@@ -51,13 +51,13 @@ QByteArray receiptBytes(const std::string& BillId, double Price, uint16_t Status
     return out;
 }
 
-struct TBillSpec {
+struct TBillRow {
     std::string Id;
     int32_t State;
     int32_t Amount = 1000;
 };
 
-void fillBill(TCustBillItem& B, const TBillSpec& S)
+void fillBill(TCustBillItem& B, const TBillRow& S)
 {
     B.BillId = S.Id;
     B.State = S.State;
@@ -66,10 +66,10 @@ void fillBill(TCustBillItem& B, const TBillSpec& S)
     B.CustId = "D100";
 }
 
-QByteArray billsBytes(std::initializer_list<TBillSpec> Specs)
+QByteArray billsBytes(std::initializer_list<TBillRow> Rows)
 {
     QByteArray out;
-    for (const TBillSpec& s : Specs) {
+    for (const TBillRow& s : Rows) {
         TCustBillItem b;
         fillBill(b, s);
         out.append(recordBytes(b));

@@ -132,8 +132,8 @@ TDealerBook::TDealerBook(TDealerData& Data, TPushFn Push)
             m_data.Products.UpdateTick(t);
         }
     }
-    for (const TAccountSpec& spec : m_data.Accounts)
-        addAccount(spec);
+    for (const TAccountEntry& entry : m_data.Accounts)
+        addAccount(entry);
 }
 
 TDealerBook::~TDealerBook() = default;
@@ -149,11 +149,11 @@ TProductItem* TDealerBook::FindProduct(std::string_view Symbol)
     return m_data.Products.ProductOf(Symbol);
 }
 
-TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
+TAccount& TDealerBook::addAccount(const TAccountEntry& Entry)
 {
     auto a = std::make_unique<TAccount>();
-    a->Digest = PasswordDigest(Spec.Password);
-    a->Disabled = Spec.Disabled;
+    a->Digest = PasswordDigest(Entry.Password);
+    a->Disabled = Entry.Disabled;
     a->Positions = std::make_unique<TCustBills>(TCustBills::kPositions);
     a->Pending = std::make_unique<TCustBills>(TCustBills::kPendingOrders);
     a->Positions->SetLists(&m_data.Products, &m_data.SysParams);
@@ -163,20 +163,20 @@ TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
     c.SetBills(a->Positions.get(), a->Pending.get());
     const TCustomerItem* demo = nullptr;
     for (int i = 0; i < m_data.Customers.Count() && !demo; ++i)
-        if (SameText(m_data.Customers[i]->CustId, Spec.CustId))
+        if (SameText(m_data.Customers[i]->CustId, Entry.CustId))
             demo = m_data.Customers[i];
-    c.CustId = Spec.CustId;
-    c.iCustId = static_cast<int32_t>(StrToIntDef(Spec.CustId, 0));
-    c.itype = Spec.itype;
+    c.CustId = Entry.CustId;
+    c.iCustId = static_cast<int32_t>(StrToIntDef(Entry.CustId, 0));
+    c.itype = Entry.itype;
     c.CompId = m_data.Company.CompId;
-    c.FirstName = Utf8ToGbk(Spec.itype == kLive ? "真实账户" : "模拟账户");
+    c.FirstName = Utf8ToGbk(Entry.itype == kLive ? "真实账户" : "模拟账户");
     c.Currency = "USD";
     c.UnitSize = 10000; // one quantity step is 0.1 lot
     c.Leverage = 100;
     c.DefaultQty = 10;
     c.bCanTrade = 1;
     c.bCanFund = 1;
-    c.State = Spec.Disabled ? 0 : 1;
+    c.State = Entry.Disabled ? 0 : 1;
     c.Sale = "demo";
     const double now = Now();
     c.dtOpen = std::floor(now) - 30;
@@ -184,7 +184,7 @@ TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
     // Some history of fund movements, ending at the configured balance.
     const double dividend = 12.5, interest = -3.2;
     c.Balance = 0;
-    addFund(*a, "DP", Spec.Balance - dividend - interest, nullptr, 0, "deposit");
+    addFund(*a, "DP", Entry.Balance - dividend - interest, nullptr, 0, "deposit");
     a->Funds[a->Funds.Count() - 1]->DTLOG = c.dtOpen + 0.5;
     addFund(*a, "PF", interest, nullptr, 0, "interest");
     a->Funds[a->Funds.Count() - 1]->DTLOG = now - 2;
@@ -211,7 +211,7 @@ TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
         for (TCustBills* from : { &m_data.Positions, &m_data.Pending }) {
             TCustBills& to = from->Kind() == TCustBills::kPositions ? *a->Positions : *a->Pending;
             for (int i = 0; i < from->Count(); ++i) {
-                if (!SameText((*from)[i]->CustId, Spec.CustId))
+                if (!SameText((*from)[i]->CustId, Entry.CustId))
                     continue;
                 TCustBillItem* b = to.Add();
                 b->Assign(*(*from)[i]);
@@ -226,7 +226,7 @@ TAccount& TDealerBook::addAccount(const TAccountSpec& Spec)
     c.RecalcAccount(false);
 
     TAccount& ref = *a;
-    m_accounts[upper(Spec.CustId)] = std::move(a);
+    m_accounts[upper(Entry.CustId)] = std::move(a);
     return ref;
 }
 
@@ -1035,8 +1035,8 @@ void TDealerBook::registerCustomer(const uint8_t* P, int Len, TReply& Reply)
     while (FindAccount(id));
     // The new account's password is its number, as the registration form
     // tells the customer.
-    TAccountSpec spec { id, id, kPractice, 10000, false };
-    TAccount& a = addAccount(spec);
+    TAccountEntry entry { id, id, kPractice, 10000, false };
+    TAccount& a = addAccount(entry);
     TCustomerItem& c = a.Customer;
     c.FirstName = req.FirstName;
     c.IDCard = req.IDCard;

@@ -146,7 +146,7 @@ public:
     static std::string ErrorPayload(int32_t Code);
 
 private:
-    TAccount& addAccount(const TAccountSpec& Spec);
+    TAccount& addAccount(const TAccountEntry& Entry);
     std::string nextBillId();
     int32_t nextFId() { return ++m_fid; }
 

@@ -59,7 +59,7 @@ void addParam(TSYSParams& Params, const char* Id, const std::string& Value)
 
 } // namespace
 
-std::vector<TAccountSpec> builtinAccounts()
+std::vector<TAccountEntry> builtinAccounts()
 {
     return {
         { "80001001", "123456", kPractice, 100000, false },
@@ -218,7 +218,7 @@ void loadDealerData(
     }
 }
 
-bool loadAccountsFile(const std::string& FileName, std::vector<TAccountSpec>& Accounts, std::string& Error)
+bool loadAccountsFile(const std::string& FileName, std::vector<TAccountEntry>& Accounts, std::string& Error)
 {
     std::ifstream in(FileName);
     if (!in) {
@@ -234,7 +234,7 @@ bool loadAccountsFile(const std::string& FileName, std::vector<TAccountSpec>& Ac
         std::string id;
         if (!(words >> id) || id[0] == '#')
             continue;
-        TAccountSpec a;
+        TAccountEntry a;
         a.CustId = id;
         std::string type;
         if (!(words >> a.Password >> type) || (type != "practice" && type != "live")

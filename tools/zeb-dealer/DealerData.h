@@ -15,7 +15,7 @@ namespace zeb::dealer {
 inline constexpr const char* kRootCompany = "root";
 inline constexpr const char* kDemoCompany = "demo";
 
-struct TAccountSpec {
+struct TAccountEntry {
     std::string CustId;
     std::string Password; // clear text; only its digest travels
     int32_t itype = kPractice;
@@ -29,7 +29,7 @@ struct TDealerData {
     TCompParams CompParams;
     TCompanyItem Root;
     TCompanyItem Company;
-    std::vector<TAccountSpec> Accounts;
+    std::vector<TAccountEntry> Accounts;
     // Account records, open positions and pending orders of the demo data: an
     // account of the same number starts from them.
     TCustomerList Customers;
@@ -44,7 +44,7 @@ struct TDealerData {
 void loadBuiltinData(TDealerData& Data);
 
 // The built-in accounts: two practice accounts and one live account.
-std::vector<TAccountSpec> builtinAccounts();
+std::vector<TAccountEntry> builtinAccounts();
 
 // The demo data files of DemoDir, else of $ZEB_DEMO_DIR, else of the first
 // "resources/demo" found in ExeDir or above it; the built-in set when there
@@ -57,6 +57,6 @@ void loadDealerData(
 //   ID PASSWORD practice|live [BALANCE] [disabled]
 // blank lines and lines starting with "#" are skipped. False with Error set
 // on the first line that does not parse.
-bool loadAccountsFile(const std::string& FileName, std::vector<TAccountSpec>& Accounts, std::string& Error);
+bool loadAccountsFile(const std::string& FileName, std::vector<TAccountEntry>& Accounts, std::string& Error);
 
 } // namespace zeb::dealer

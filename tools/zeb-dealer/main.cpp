@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
     std::printf(
         "listening trade %d tick %d data %d\n", server.TradePort(), server.TickPort(), server.DataPort());
-    for (const TAccountSpec& a : data.Accounts)
+    for (const TAccountEntry& a : data.Accounts)
         std::printf("account %s password %s type %s\n", a.CustId.c_str(), a.Password.c_str(),
             a.itype == zeb::kLive ? "live" : "practice");
     std::fflush(stdout);
