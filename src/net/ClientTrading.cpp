@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -313,9 +314,9 @@ bool TClientTrading::GetCompParams(const std::string& CompId, TCompParams& Param
     return Params.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
 }
 
-bool TClientTrading::QueryBills(const TCustBill_Query& Query, TCustBills& Bills)
+bool TClientTrading::queryList(uint16_t Code, const TCollectionItemEx& Query,
+                               std::initializer_list<uint16_t> Accepted, TCollectionEx& Into, bool ClearOnRead)
 {
-    Bills.Clear();
     TRequestBuffer buf {};
     std::size_t len = 0;
     if (!Query.WriteToBuf(buf.data(), buf.size(), len))
@@ -323,11 +324,18 @@ bool TClientTrading::QueryBills(const TCustBill_Query& Query, TCustBills& Bills)
     int replyLen = 0;
     const uint8_t* reply = nullptr;
     uint16_t code = 0;
-    if (!Trading->SendData(tcQueryBills, buf.data(), static_cast<int>(len), replyLen, reply, code))
+    if (!Trading->SendData(Code, buf.data(), static_cast<int>(len), replyLen, reply, code))
         return false;
-    if (code != tcQueryBills && code != tcListReply && code != tcPositionsReplace && code != tcPendingReplace)
+    if (std::find(Accepted.begin(), Accepted.end(), code) == Accepted.end())
         return false;
-    return Bills.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), false, false);
+    return Into.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), ClearOnRead, false);
+}
+
+bool TClientTrading::QueryBills(const TCustBill_Query& Query, TCustBills& Bills)
+{
+    Bills.Clear();
+    return queryList(tcQueryBills, Query, { tcQueryBills, tcListReply, tcPositionsReplace, tcPendingReplace }, Bills,
+                     false);
 }
 
 bool TClientTrading::QueryBillsByState(
@@ -347,17 +355,7 @@ bool TClientTrading::QueryBillsByState(
 bool TClientTrading::QueryHistory(const TCustBill_Query& Query, TCustHistorys& Historys)
 {
     Historys.Clear();
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
-        return false;
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcQueryHistory, buf.data(), static_cast<int>(len), replyLen, reply, code)
-        || code != tcQueryHistory)
-        return false;
-    return Historys.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
+    return queryList(tcQueryHistory, Query, { tcQueryHistory }, Historys, true);
 }
 
 bool TClientTrading::QueryHistoryRange(
@@ -375,35 +373,13 @@ bool TClientTrading::QueryHistoryRange(
 
 bool TClientTrading::QueryFunds(const TCustFund_Query& Query, TCustFunds& Funds)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
-        return false;
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcQueryFunds, buf.data(), static_cast<int>(len), replyLen, reply, code))
-        return false;
-    if (code != tcQueryFunds && code != tcListReply)
-        return false;
-    return Funds.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
+    return queryList(tcQueryFunds, Query, { tcQueryFunds, tcListReply }, Funds, true);
 }
 
 bool TClientTrading::QueryFundSumms(const TCustFund_Query& Query, TCustFundSumms& Summs)
 {
     Summs.Clear();
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
-        return false;
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcQueryFundSumms, buf.data(), static_cast<int>(len), replyLen, reply, code))
-        return false;
-    if (code != tcQueryFundSumms && code != tcListReply)
-        return false;
-    return Summs.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), false, false);
+    return queryList(tcQueryFundSumms, Query, { tcQueryFundSumms, tcListReply }, Summs, false);
 }
 
 bool TClientTrading::RegisterCustomer(TCustomerItem& Cust, std::string& ErrText)

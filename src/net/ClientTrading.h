@@ -24,6 +24,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <string>
 
@@ -199,6 +200,10 @@ public:
 private:
     bool orderReply(uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt);
     bool postRecord(uint16_t Code, const TCollectionItemEx& Item, std::string& ErrText);
+    // Sends one query record and reads a list reply whose code is one of
+    // Accepted into Into (cleared first when ClearOnRead).
+    bool queryList(uint16_t Code, const TCollectionItemEx& Query, std::initializer_list<uint16_t> Accepted,
+                   TCollectionEx& Into, bool ClearOnRead);
     bool sendText(uint16_t Code, const std::string& Text, int& ReplyLen, const uint8_t*& ReplyData,
         uint16_t& ReplyCode);
     void onConnected();
