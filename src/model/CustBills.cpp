@@ -2,6 +2,7 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
+#include "model/Keys.h"
 #include "model/PriceMath.h"
 
 #include <atomic>
@@ -54,22 +55,17 @@ void TCustBills::refreshGroups()
     if (m_builtVersion == Version() && m_builtEdits == m_edits && m_stamp != 0)
         return;
     m_groups.clear();
-    m_groupKeys.clear();
     for (int i = 0; i < Count(); ++i) {
         TCustBillItem* bill = Items(i);
         std::size_t g = 0;
         while (g < m_groups.size() && !SameKey(m_groups[g].Symbol, bill->Symbol))
             ++g;
-        if (g == m_groups.size()) {
+        if (g == m_groups.size())
             m_groups.push_back(TSymbolGroup { bill->Symbol, {}, 0 });
-            TGroupKey key;
-            key.Len = bill->Symbol.size();
-            if (!PackKey(bill->Symbol, key.Packed))
-                key.Packed = 0;
-            m_groupKeys.push_back(key);
-        }
         m_groups[g].Bills.push_back(bill);
     }
+    m_groupIndex.Build(static_cast<int>(m_groups.size()),
+        [this](int G) -> std::string_view { return m_groups[static_cast<std::size_t>(G)].Symbol; });
     m_builtVersion = Version();
     m_builtEdits = m_edits;
     m_productsVersion = ~uint64_t(0);
@@ -90,20 +86,13 @@ uint64_t TCustBills::GroupsStamp()
     return m_stamp;
 }
 
-TCustBills::TSymbolGroup* TCustBills::groupOf(std::string_view Symbol)
+TCustBills::TSymbolGroup* TCustBills::groupOf(std::string_view Symbol, uint64_t Packed)
 {
     refreshGroups();
-    uint64_t packed = 0;
-    if (PackKey(Symbol, packed)) {
-        for (std::size_t g = 0; g < m_groupKeys.size(); ++g)
-            if (m_groupKeys[g].Packed == packed && m_groupKeys[g].Len == Symbol.size())
-                return &m_groups[g];
-        return nullptr;
-    }
-    for (TSymbolGroup& group : m_groups)
-        if (SameKey(group.Symbol, Symbol))
-            return &group;
-    return nullptr;
+    // Group symbols are distinct without regard to case and no longer than
+    // a record's when they can match one, so the index answers alone.
+    const int g = m_groupIndex.First(Packed, Symbol.size());
+    return g >= 0 ? &m_groups[static_cast<std::size_t>(g)] : nullptr;
 }
 
 const TProductItem* TCustBills::productOf(TSymbolGroup* Group, std::string_view Symbol)
@@ -168,10 +157,12 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
 {
     if (!m_products)
         return;
-    const std::string_view symbol = Tick.SymbolView();
+    std::size_t len = 0;
+    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
+    const std::string_view symbol(Tick.Symbol, len);
     std::lock_guard lock(Mutex());
     std::lock_guard productLock(m_products->Mutex());
-    TSymbolGroup* group = groupOf(symbol);
+    TSymbolGroup* group = groupOf(symbol, packed);
     const TProductItem* product = productOf(group, symbol);
     if (!product)
         return;
@@ -182,6 +173,8 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
         for (TCustBillItem* bill : group->Bills)
             recalc(*bill, *product);
         ++group->Gen;
+        m_touchLog[m_touches % kTouchLog] = static_cast<uint32_t>(group - m_groups.data());
+        ++m_touches;
         Changed = true;
     } else {
         for (TCustBillItem* bill : group->Bills)
@@ -253,23 +246,24 @@ void TCustomerItem::applySums(const TSums& S)
 
 // RecalcAccount(false) for the quote path. A quote moves only the floating
 // profit of its symbol's positions, so the other sums are kept from the last
-// full walk and the profit is kept per symbol group: only the groups a quote
-// recomputed are summed again. The profit total therefore adds per group
-// rather than bill by bill in list order, which can differ from the plain
-// walk in the last bits; every other sum is the plain walk's.
+// full walk and the profit is kept per symbol group: only the groups quotes
+// recomputed since are summed again. The profit total therefore adds per
+// group rather than bill by bill in list order, which can differ from the
+// plain walk in the last bits; every other sum is the plain walk's.
 void TCustomerItem::recalcFast()
 {
     TSums s;
     if (m_positions) {
-        std::lock_guard lock(m_positions->Mutex());
-        const std::vector<TCustBills::TSymbolGroup>& groups = m_positions->SymbolGroups();
+        TCustBills& list = *m_positions;
+        std::lock_guard lock(list.Mutex());
+        list.refreshGroups();
+        const std::vector<TCustBills::TSymbolGroup>& groups = list.m_groups;
         TPositionsCache& c = m_posCache;
-        const uint64_t stamp = m_positions->GroupsStamp();
-        if (c.Stamp != stamp || c.CustId != CustId) {
+        if (c.Stamp != list.m_stamp || c.CustId != CustId) {
             c = TPositionsCache {};
             c.CustId = CustId;
-            for (int i = 0; i < m_positions->Count(); ++i) {
-                const TCustBillItem* b = m_positions->Items(i);
+            for (int i = 0; i < list.Count(); ++i) {
+                const TCustBillItem* b = list.Items(i);
                 if (!SameKey(b->CustId, CustId))
                     continue;
                 ++c.Fixed.Count;
@@ -279,61 +273,80 @@ void TCustomerItem::recalcFast()
                 c.Fixed.Amount += int64_t(b->Amount) - b->CloseAmount;
                 c.Fixed.Qty += int64_t(b->Qty) - b->CloseQty;
             }
-            c.Gens.assign(groups.size(), ~uint64_t(0));
-            c.GroupMTMpl.assign(groups.size(), 0.0);
+            c.Gens.assign(groups.size(), 0);
             c.AllMine.assign(groups.size(), 1);
             for (std::size_t g = 0; g < groups.size(); ++g)
                 for (const TCustBillItem* b : groups[g].Bills)
                     if (!SameKey(b->CustId, CustId))
                         c.AllMine[g] = 0;
-            c.Stamp = stamp;
-        }
-        s = c.Fixed;
-        // Four running sums (groups g, g+4, ...) combined at the end: one
-        // chain of dependent additions over all groups was most of the cost.
-        double part[4] = { 0, 0, 0, 0 };
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            if (c.Gens[g] != groups[g].Gen) {
-                double sum = 0;
-                if (c.AllMine[g]) {
-                    for (const TCustBillItem* b : groups[g].Bills)
-                        sum += b->MTMpl;
-                } else {
-                    for (const TCustBillItem* b : groups[g].Bills)
-                        if (SameKey(b->CustId, CustId))
-                            sum += b->MTMpl;
-                }
-                c.GroupMTMpl[g] = sum;
-                c.Gens[g] = groups[g].Gen;
+            c.Leaves = 1;
+            while (c.Leaves < groups.size())
+                c.Leaves *= 2;
+            c.Tree.assign(2 * c.Leaves, 0.0);
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                sumGroup(g);
+            c.Touches = list.m_touches;
+            c.Stamp = list.m_stamp;
+        } else if (list.m_touches - c.Touches > TCustBills::kTouchLog) {
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                if (c.Gens[g] != groups[g].Gen)
+                    sumGroup(g);
+        } else {
+            for (uint64_t n = c.Touches; n != list.m_touches; ++n) {
+                const std::size_t g = list.m_touchLog[n % TCustBills::kTouchLog];
+                if (c.Gens[g] != groups[g].Gen)
+                    sumGroup(g);
             }
-            part[g % 4] += c.GroupMTMpl[g];
         }
-        s.MTMpl = (part[0] + part[1]) + (part[2] + part[3]);
+        c.Touches = list.m_touches;
+        s = c.Fixed;
+        s.MTMpl = c.Tree[1];
     }
     if (IncludePendingMargin && m_pending) {
-        std::lock_guard lock(m_pending->Mutex());
+        TCustBills& list = *m_pending;
+        std::lock_guard lock(list.Mutex());
+        list.refreshGroups();
         TPendingCache& c = m_pendCache;
-        const uint64_t stamp = m_pending->GroupsStamp();
         // The margins are added one by one onto the positions' margin, as
         // the plain walk does, so the total is the same to the last bit.
-        if (c.Stamp != stamp || c.CustId != CustId || c.MarginBase != s.Margin) {
+        if (c.Stamp != list.m_stamp || c.CustId != CustId || c.MarginBase != s.Margin) {
             c = TPendingCache {};
             c.CustId = CustId;
             c.MarginBase = s.Margin;
             c.Margin = s.Margin;
-            for (int i = 0; i < m_pending->Count(); ++i) {
-                const TCustBillItem* b = m_pending->Items(i);
+            for (int i = 0; i < list.Count(); ++i) {
+                const TCustBillItem* b = list.Items(i);
                 if (!SameKey(b->CustId, CustId))
                     continue;
                 ++c.Count;
                 c.Margin += b->usedMrg;
             }
-            c.Stamp = stamp;
+            c.Stamp = list.m_stamp;
         }
         s.Count += c.Count;
         s.Margin = c.Margin;
     }
     applySums(s);
+}
+
+void TCustomerItem::sumGroup(std::size_t G)
+{
+    TPositionsCache& c = m_posCache;
+    const TCustBills::TSymbolGroup& group = m_positions->m_groups[G];
+    double sum = 0;
+    if (c.AllMine[G]) {
+        for (const TCustBillItem* b : group.Bills)
+            sum += b->MTMpl;
+    } else {
+        for (const TCustBillItem* b : group.Bills)
+            if (SameKey(b->CustId, CustId))
+                sum += b->MTMpl;
+    }
+    c.Gens[G] = group.Gen;
+    std::size_t node = c.Leaves + G;
+    c.Tree[node] = sum;
+    for (node /= 2; node >= 1; node /= 2)
+        c.Tree[node] = c.Tree[2 * node] + c.Tree[2 * node + 1];
 }
 
 void TCustomerItem::RecalcIfChanged()

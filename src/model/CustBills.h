@@ -5,8 +5,10 @@
 // (to read prices); never the other way round, and never two bill lists.
 
 #include "model/Products.h"
+#include "model/SymbolIndex.h"
 #include "model/SysParams.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,12 +85,17 @@ public:
     void BillsEdited() { ++m_edits; }
 
 private:
+    // The account computation reads the groups and the log below under the
+    // lock it already holds.
+    friend class TCustomerItem;
+
     // Steps 1-4 of the recomputation, with the product in hand.
     static void recalc(TCustBillItem& Bill, const TProductItem& Product);
 
     void refreshGroups();
-    // The group of a record's symbol, null when no bill has it.
-    TSymbolGroup* groupOf(std::string_view Symbol);
+    // The group of a record's symbol (Packed: its PackKey), null when no
+    // bill has it.
+    TSymbolGroup* groupOf(std::string_view Symbol, uint64_t Packed);
     // The product of a record's symbol: the group's when the product list is
     // as it was when the groups were resolved, else the list's own lookup.
     const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol);
@@ -98,19 +105,20 @@ private:
     TSYSParams* m_sysParams = nullptr;
 
     std::vector<TSymbolGroup> m_groups;
-    // Upper-cased symbols of up to 8 bytes packed into one word (the length
-    // beside it), parallel to m_groups, so a record's symbol is matched
-    // without a string compare; longer symbols are compared as text.
-    struct TGroupKey {
-        uint64_t Packed = 0;
-        std::size_t Len = 0;
-    };
-    std::vector<TGroupKey> m_groupKeys;
+    // The groups by symbol: a record's symbol is matched without a string
+    // compare.
+    TSymbolIndex m_groupIndex;
     uint64_t m_edits = 0;
     uint64_t m_builtVersion = ~uint64_t(0);
     uint64_t m_builtEdits = 0;
     uint64_t m_stamp = 0;
     uint64_t m_productsVersion = ~uint64_t(0); // products resolved at
+    // The groups that quotes recomputed, for the account computation to sum
+    // only those: m_touches counts the recomputations ever made, the latest
+    // kTouchLog of them name their group at m_touchLog[n % kTouchLog].
+    static constexpr std::size_t kTouchLog = 64;
+    uint64_t m_touches = 0;
+    std::array<uint32_t, kTouchLog> m_touchLog {};
 };
 
 // The account status line turns red when the risk rate is not 0 and below

@@ -3,6 +3,7 @@
 #include "Public/Codec.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
+#include "model/Keys.h"
 #include "model/PriceMath.h"
 
 #include <algorithm>
@@ -78,6 +79,78 @@ TPriceBound PendingBound(const TProductItem& P, int32_t Side, TBoundKind Kind)
     return { P.Ask - P.HangPips * P.dUnit, false };
 }
 
+void TProducts::refreshIndex()
+{
+    if (m_indexVersion == Version())
+        return;
+    // While a product has no name yet (added, its fields set next) the index
+    // is built again for every lookup.
+    const bool named = m_index.Build(Count(), [this](int I) -> std::string_view { return Items(I)->Symbol; });
+    m_indexVersion = named ? Version() : ~uint64_t(0);
+}
+
+TProductItem* TProducts::scanFirst(std::string_view Symbol) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        TProductItem* p = Items(i);
+        if (SameKey(p->Symbol, Symbol))
+            return p;
+    }
+    return nullptr;
+}
+
+TProductItem* TProducts::firstProduct(std::string_view Symbol, uint64_t Packed)
+{
+    refreshIndex();
+    const int i = m_index.First(Packed, Symbol.size());
+    if (i >= 0) {
+        TProductItem* p = Items(i);
+        if (SameKey(p->Symbol, Symbol))
+            return p;
+    }
+    // A symbol set or changed in place after the index was built: the list
+    // itself answers, and the index is built afresh on the next lookup when
+    // it was wrong.
+    TProductItem* p = scanFirst(Symbol);
+    if (p || i >= 0)
+        m_indexVersion = ~uint64_t(0);
+    return p;
+}
+
+template <class F> void TProducts::forEachProduct(std::string_view Symbol, F&& Visit)
+{
+    uint64_t packed = 0;
+    const bool indexable = PackKey(Symbol, packed);
+    if (indexable) {
+        refreshIndex();
+        const int first = m_index.First(packed, Symbol.size());
+        // Every indexed product of the key is checked before the first visit,
+        // so a stale index never visits a product twice.
+        bool current = true;
+        for (int i = first; i >= 0 && current; i = m_index.Next(i))
+            current = SameKey(Items(i)->Symbol, Symbol);
+        if (current && first >= 0) {
+            for (int i = first; i >= 0; i = m_index.Next(i))
+                if (!Visit(*Items(i)))
+                    return;
+            return;
+        }
+        if (!current)
+            m_indexVersion = ~uint64_t(0);
+    }
+    bool found = false;
+    for (int i = 0; i < Count(); ++i) {
+        TProductItem* p = Items(i);
+        if (!SameKey(p->Symbol, Symbol))
+            continue;
+        found = true;
+        if (!Visit(*p))
+            break;
+    }
+    if (found && indexable)
+        m_indexVersion = ~uint64_t(0);
+}
+
 bool TProducts::FindProduct(std::string_view Symbol, TProductItem*& Item)
 {
     Item = ProductOf(Symbol);
@@ -87,12 +160,10 @@ bool TProducts::FindProduct(std::string_view Symbol, TProductItem*& Item)
 TProductItem* TProducts::ProductOf(std::string_view Symbol)
 {
     std::lock_guard lock(Mutex());
-    for (int i = 0; i < Count(); ++i) {
-        TProductItem* p = Items(i);
-        if (SameKey(p->Symbol, Symbol))
-            return p;
-    }
-    return nullptr;
+    uint64_t packed = 0;
+    if (!PackKey(Symbol, packed))
+        return scanFirst(Symbol);
+    return firstProduct(Symbol, packed);
 }
 
 std::string TProducts::ProductName(std::string_view Symbol)
@@ -115,46 +186,42 @@ double TProducts::AmountToLots(std::string_view Symbol, double Amount)
 double TProducts::GetSymbolUSDPrice(std::string_view Symbol)
 {
     double result = 0;
-    for (int i = 0; i < Count(); ++i) {
-        const TProductItem* p = Items(i);
-        if (!SameKey(p->Symbol, Symbol))
-            continue;
-        if (p->itype == 1) {
-            result = p->Bid;
-        } else if (p->itype == 2) {
-            result = p->Ask != 0 ? 1.0 / p->Ask : 1.0;
+    forEachProduct(Symbol, [&](const TProductItem& P) {
+        if (P.itype == 1) {
+            result = P.Bid;
+        } else if (P.itype == 2) {
+            result = P.Ask != 0 ? 1.0 / P.Ask : 1.0;
         } else {
-            WriteLogFmt("Error, GetSymbolUSDPrice symbol:%s itype:%d", p->Symbol.c_str(), p->itype);
-            return 0;
+            WriteLogFmt("Error, GetSymbolUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
+            result = 0;
+            return false;
         }
-    }
+        return true;
+    });
     return result;
 }
 
 double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
 {
     double result = 0;
-    for (int i = 0; i < Count(); ++i) {
-        const TProductItem* p = Items(i);
-        if (!SameKey(p->Symbol, Symbol))
-            continue;
-        if (p->itype != 1) {
-            WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", p->Symbol.c_str(), p->itype);
-            return 0;
+    forEachProduct(Symbol, [&](const TProductItem& P) {
+        if (P.itype != 1) {
+            WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
+            result = 0;
+            return false;
         }
-        result = RoundToDecimals((p->Ask + p->Bid) / 2, 4);
-    }
+        result = RoundToDecimals((P.Ask + P.Bid) / 2, 4);
+        return true;
+    });
     return result;
 }
 
 void TProducts::UpdateTick(const TTickRec& Tick)
 {
     std::lock_guard lock(Mutex());
-    const std::string_view symbol = Tick.SymbolView();
-    TProductItem* p = nullptr;
-    for (int i = 0; i < Count() && !p; ++i)
-        if (SameKey(Items(i)->Symbol, symbol))
-            p = Items(i);
+    std::size_t len = 0;
+    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
+    TProductItem* p = firstProduct(std::string_view(Tick.Symbol, len), packed);
     if (!p)
         return;
 

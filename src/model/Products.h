@@ -3,6 +3,7 @@
 // listener and the reference prices of the order dialogs.
 
 #include "model/Records.h"
+#include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
 namespace zeb {
@@ -46,6 +47,13 @@ public:
     void SetCompParams(TCompParams* CompParams) { m_compParams = CompParams; }
     TCompParams* CompParams() const { return m_compParams; }
 
+    // Lookups by symbol go through an index built when products were last
+    // added, inserted, deleted, cleared or assigned; a hit is checked by
+    // name and anything else is searched in the list itself. So a product
+    // named after it was added, or renamed in place, is still found; only a
+    // product renamed in place to the symbol another product already has is
+    // not seen beside it until the list changes.
+    //
     // Locked; false and null when absent.
     bool FindProduct(std::string_view Symbol, TProductItem*& Item);
     // Locked; the item or null.
@@ -71,7 +79,19 @@ public:
     void ApplyCompanyFilter(std::string_view CompId);
 
 private:
+    // The lookups below run with the lock held.
+    void refreshIndex();
+    // The first product of Symbol, whose PackKey is Packed; null when none.
+    TProductItem* firstProduct(std::string_view Symbol, uint64_t Packed);
+    TProductItem* scanFirst(std::string_view Symbol) const;
+    // Visit(product) for every product of Symbol in list order while it
+    // returns true.
+    template <class F> void forEachProduct(std::string_view Symbol, F&& Visit);
+
     TCompParams* m_compParams = nullptr;
+    // Products by symbol as of m_indexVersion (see TSymbolIndex).
+    TSymbolIndex m_index;
+    uint64_t m_indexVersion = ~uint64_t(0);
 };
 
 } // namespace zeb

@@ -204,8 +204,10 @@ private:
     // What RecalcIfChanged keeps between quotes so that a quote costs the
     // bills of its symbol and not the whole list: the sums that quotes do not
     // move (in list order), and the floating profit per symbol group of the
-    // open positions. Valid for one grouping (TCustBills::GroupsStamp) and one
-    // CustId; anything else starts over with a full walk.
+    // open positions, added up in a fixed tree so that one group's change
+    // costs the path to the root and the total never depends on the order
+    // the quotes came in. Valid for one grouping (TCustBills::GroupsStamp)
+    // and one CustId; anything else starts over with a full walk.
     struct TSums {
         int64_t Count = 0, Amount = 0, Qty = 0;
         double MTMpl = 0, Prms = 0, Comm = 0, Margin = 0;
@@ -215,8 +217,12 @@ private:
         std::string CustId;
         TSums Fixed; // all but MTMpl
         std::vector<uint64_t> Gens; // per group, as last summed
-        std::vector<double> GroupMTMpl;
         std::vector<char> AllMine; // per group: every bill is this account's
+        // Group g's profit at Tree[Leaves + g]; each node above is the sum of
+        // its two children, Tree[1] the total.
+        std::vector<double> Tree;
+        std::size_t Leaves = 0;
+        uint64_t Touches = 0; // the positions' group recomputations seen
     };
     struct TPendingCache {
         uint64_t Stamp = 0;
@@ -226,6 +232,8 @@ private:
         double Margin = 0;
     };
     void recalcFast();
+    // Sums group G's profit again into the cache.
+    void sumGroup(std::size_t G);
     void applySums(const TSums& S);
 
     TCustBills* m_positions = nullptr;
@@ -282,24 +290,27 @@ public:
 };
 
 // Open positions, pending orders and order requests.
-class TCustBillItem : public TCollectionDBItem {
+//
+// Aligned to a cache line, and the fields a quote reads and writes on every
+// bill of its symbol declared first: after the 16 bytes of the bases they
+// fill exactly the object's first line, so a quote costs one line per bill.
+// The fields the account computation's full walk reads follow. The wire
+// order comes from the property table, not from this order.
+class alignas(64) TCustBillItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TCustBillItem)
 public:
-    // Declared hot fields first: the quote path and the account computation
-    // read these for every bill on every quote, so they share cache lines. The
-    // wire order comes from the property table, not from this order.
-    std::string Symbol;
-    std::string CustId;
     int32_t itype = 0;
     int32_t Amount = 0;
     int32_t CloseAmount = 0;
-    int32_t Qty = 0;
-    int32_t CloseQty = 0;
+    int32_t pips = 0;
     double OpenPrice = 0;
     double ClosePrice = 0;
     double dUnit = 0;
-    int32_t pips = 0;
     double MTMpl = 0;
+    std::string Symbol;
+    std::string CustId;
+    int32_t Qty = 0;
+    int32_t CloseQty = 0;
     double Prms = 0;
     double Comm = 0;
     double usedMrg = 0;

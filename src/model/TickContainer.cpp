@@ -244,48 +244,38 @@ void TTickContainer::ApplyTick(TTickRec Tick)
     if (Tick.Bid == 0)
         return;
     Tick.Time = recordTime();
-    const std::string_view symbol = Tick.SymbolView();
+    std::size_t len = 0;
+    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
 
     std::lock_guard lock(Mutex());
     if (!m_active)
         return;
-    if (TSymbolTicks* item = symbolOf(symbol)) {
+    if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed)) {
         item->AddTick(Tick);
         DoUpdateTick(Tick, item->DSymbol);
     }
 }
 
-TSymbolTicks* TTickContainer::symbolOf(std::string_view Symbol)
+TSymbolTicks* TTickContainer::symbolOf(std::string_view Symbol, uint64_t Packed)
 {
     if (m_indexVersion != Version()) {
-        m_index.clear();
-        for (int i = 0; i < Count(); ++i) {
-            uint64_t packed = 0;
-            if (!PackKey(Items(i)->Symbol, packed))
-                continue;
-            bool seen = false;
-            for (const auto& e : m_index)
-                seen = seen || e.first == packed;
-            if (!seen)
-                m_index.emplace_back(packed, i);
-        }
-        m_indexVersion = Version();
+        const bool named
+            = m_index.Build(Count(), [this](int I) -> std::string_view { return Items(I)->Symbol; });
+        m_indexVersion = named ? Version() : ~uint64_t(0);
     }
-    uint64_t packed = 0;
-    if (PackKey(Symbol, packed)) {
-        for (const auto& e : m_index) {
-            if (e.first != packed)
-                continue;
-            TSymbolTicks* item = Items(e.second);
-            if (SameKey(item->Symbol, Symbol))
-                return item;
-            break;
+    const int i = m_index.First(Packed, Symbol.size());
+    if (i >= 0 && SameKey(Items(i)->Symbol, Symbol))
+        return Items(i);
+    // Not indexed (or renamed since): the search in collection order, and a
+    // fresh index next time when that finds what the index missed.
+    for (int k = 0; k < Count(); ++k) {
+        if (SameKey(Items(k)->Symbol, Symbol)) {
+            m_indexVersion = ~uint64_t(0);
+            return Items(k);
         }
     }
-    // Not indexed (or renamed since): the search in collection order.
-    for (int i = 0; i < Count(); ++i)
-        if (SameKey(Items(i)->Symbol, Symbol))
-            return Items(i);
+    if (i >= 0)
+        m_indexVersion = ~uint64_t(0);
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 //      not add or remove listeners from inside UpdateTick.
 // Each listener then takes its own collection lock.
 
+#include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
 #include "Public/Collection.h"
@@ -146,13 +147,14 @@ public:
     void ApplyTick(TTickRec Tick);
 
 private:
-    // The first symbol of a record's symbol, or null: through a map of packed
-    // symbols built when the items last changed, each hit checked by name.
-    TSymbolTicks* symbolOf(std::string_view Symbol);
+    // The first symbol of a record's symbol (Packed: its PackKey), or null:
+    // through an index built when the items last changed, each hit checked
+    // by name.
+    TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed);
 
     std::unique_ptr<TTickLink> m_link;
     bool m_active = false;
-    std::vector<std::pair<uint64_t, int>> m_index; // packed symbol, item index
+    TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
     std::vector<TCollectionEx*> m_listeners;
     std::recursive_mutex m_listenerLock;

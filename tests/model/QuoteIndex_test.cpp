@@ -245,6 +245,27 @@ TEST_F(QuoteIndexTest, FastSumsEqualPlainWalk)
     }
 }
 
+// Quotes the window did not see (several listeners' worth between two
+// recomputations): the account still sums every group a quote moved, be
+// they few or more than the positions remember by name.
+TEST_F(QuoteIndexTest, QuotesBetweenRecomputations)
+{
+    for (int unseen : { 1, 3, 63, 64, 65, 300 }) {
+        SCOPED_TRACE(unseen);
+        positions.Clear();
+        pending.Clear();
+        fillLists(40, 10);
+        quote("EURUSD", 1.2);
+        for (int i = 0; i < unseen; ++i) {
+            const TTickRec t = test::makeTick(kSymbols[(i * 7) % 4], 1.1 + i * 0.0003, 1.1002 + i * 0.0003);
+            products.UpdateTick(t);
+            positions.UpdateTick(t);
+        }
+        account.RecalcIfChanged();
+        expectAccountIsPlainWalk();
+    }
+}
+
 // Bills of a symbol written in other letter case share one group, and a
 // product added after the first quote is found.
 TEST_F(QuoteIndexTest, GroupsIgnoreLetterCaseAndFollowProducts)
