@@ -50,10 +50,8 @@ std::atomic<uint64_t> g_groupStamps { 0 };
 
 } // namespace
 
-void TCustBills::refreshGroups()
+void TCustBills::buildGroups()
 {
-    if (m_builtVersion == Version() && m_builtEdits == m_edits && m_stamp != 0)
-        return;
     m_groups.clear();
     for (int i = 0; i < Count(); ++i) {
         TCustBillItem* bill = Items(i);
@@ -129,7 +127,7 @@ void TCustBills::MergeBills(const TCustBills& Source)
     }
 }
 
-void TCustBills::recalc(TCustBillItem& Bill, const TProductItem& Product)
+inline void TCustBills::recalc(TCustBillItem& Bill, const TProductItem& Product)
 {
     Bill.ClosePrice = Product.BidOrAsk(Bill.itype == kBuy);
     const int64_t open = int64_t(Bill.Amount) - int64_t(Bill.CloseAmount);
@@ -160,8 +158,9 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
     const std::string_view symbol(Tick.Symbol, len);
-    std::lock_guard lock(Mutex());
-    std::lock_guard productLock(m_products->Mutex());
+    std::unique_lock<std::recursive_mutex> lock;
+    if (m_kind == kPositions)
+        lock = std::unique_lock(Mutex());
     TSymbolGroup* group = groupOf(symbol, packed);
     const TProductItem* product = productOf(group, symbol);
     if (!product)
@@ -170,8 +169,12 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     if (!group)
         return;
     if (m_kind == kPositions) {
-        for (TCustBillItem* bill : group->Bills)
+        double sum = 0;
+        for (TCustBillItem* bill : group->Bills) {
             recalc(*bill, *product);
+            sum += bill->MTMpl;
+        }
+        group->MTMpl = sum;
         ++group->Gen;
         m_touchLog[m_touches % kTouchLog] = static_cast<uint32_t>(group - m_groups.data());
         ++m_touches;
@@ -334,7 +337,9 @@ void TCustomerItem::sumGroup(std::size_t G)
     TPositionsCache& c = m_posCache;
     const TCustBills::TSymbolGroup& group = m_positions->m_groups[G];
     double sum = 0;
-    if (c.AllMine[G]) {
+    if (c.AllMine[G] && group.Gen != 0) {
+        sum = group.MTMpl; // the same additions in the same order
+    } else if (c.AllMine[G]) {
         for (const TCustBillItem* b : group.Bills)
             sum += b->MTMpl;
     } else {

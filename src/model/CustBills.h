@@ -3,6 +3,11 @@
 //
 // Locks: a bill list takes its own lock and, inside it, the product list's
 // (to read prices); never the other way round, and never two bill lists.
+// The quote listener is the exception: it runs inside the quote store's
+// application of a record, on the thread that alone changes the lists, right
+// after the product list's own listener; the open positions take their own
+// lock there and the pending orders none, and neither takes the product
+// list's.
 
 #include "model/Products.h"
 #include "model/SymbolIndex.h"
@@ -54,8 +59,9 @@ public:
     // current prices; sets Changed. Nothing without the product.
     void RecalcBill(TCustBillItem& Bill);
 
-    // Quote listener. Positions: recompute the bills of the record's symbol,
-    // Changed when any was. Pending orders: the price each would open at.
+    // Quote listener. Positions: recompute the bills of the record's symbol
+    // under the list's lock, Changed when any was. Pending orders: the price
+    // each would open at, without the lock.
     void UpdateTick(const TTickRec& Tick) override;
 
     // Set when a bill was recomputed; read by the account computation.
@@ -71,6 +77,9 @@ public:
         // The first product of the symbol, as found when the products last
         // changed (null: none).
         const TProductItem* Product = nullptr;
+        // Positions: the bills' MTMpl added in list order by the quote that
+        // last recomputed them (Gen 0: none did since the groups were built).
+        double MTMpl = 0;
     };
     // Under Mutex(). The bills grouped by symbol, in order of first
     // appearance, rebuilt here when items were added, inserted, deleted,
@@ -92,7 +101,12 @@ private:
     // Steps 1-4 of the recomputation, with the product in hand.
     static void recalc(TCustBillItem& Bill, const TProductItem& Product);
 
-    void refreshGroups();
+    void refreshGroups()
+    {
+        if (m_builtVersion != Version() || m_builtEdits != m_edits || m_stamp == 0)
+            buildGroups();
+    }
+    void buildGroups();
     // The group of a record's symbol (Packed: its PackKey), null when no
     // bill has it.
     TSymbolGroup* groupOf(std::string_view Symbol, uint64_t Packed);

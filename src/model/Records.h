@@ -44,11 +44,12 @@ public:
     int32_t State = 0;
 };
 
-class TProductItem : public TCollectionDBItem {
+// Aligned to a cache line like TCustBillItem: the prices and rates a quote
+// writes and the bills read fill the first line, the symbol and the cross
+// references the next two. The wire order is the table's.
+class alignas(64) TProductItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TProductItem)
 public:
-    // Hot fields first (see TCustBillItem); the wire order is the table's.
-    std::string Symbol;
     int32_t itype = 0;
     int32_t Digit = 0;
     double dUnit = 0;
@@ -56,6 +57,7 @@ public:
     double Ask = 0;
     double Rate = 0;
     double MRate = 0;
+    std::string Symbol;
     std::string RefSymbol;
     std::string CurrRefSymbol;
     // The rest, by name.

@@ -48,7 +48,8 @@ void TSymbolTicks::AddTick(const TTickRec& Tick)
     }
     // Full: the new record takes the oldest one's place.
     m_ticks[m_first] = Tick;
-    m_first = (m_first + 1) % m_ticks.size();
+    if (++m_first == m_ticks.size())
+        m_first = 0;
 }
 
 int TSymbolTicks::TickCount()

@@ -61,16 +61,26 @@ private:
 };
 
 // One tradable symbol and its last quotes, oldest first.
-class TSymbolTicks : public TCollectionItemEx {
+//
+// Aligned to a cache line, with what every record of the symbol touches
+// (the name it is found by, the history and its lock) in the first two.
+class alignas(64) TSymbolTicks : public TCollectionItemEx {
     ZEB_PERSISTENT(TSymbolTicks)
 public:
     std::string Symbol;
+    int32_t MaxTicks = 30;
+
+private:
+    // A ring once MaxTicks records are kept: m_first is the oldest.
+    std::size_t m_first = 0;
+    std::vector<TTickRec> m_ticks;
+    std::recursive_mutex m_tickLock;
+
+public:
     std::string DSymbol;
     int32_t Pips = 0;
     double dUnit = 0;
     int32_t Digit = 0;
-
-    int32_t MaxTicks = 30;
 
     // Appends a copy, dropping the oldest beyond MaxTicks (when > 0).
     void AddTick(const TTickRec& Tick);
@@ -80,12 +90,6 @@ public:
     // False when no record is kept; Tick is then left as it was.
     bool LastTick(TTickRec& Tick);
     std::recursive_mutex& TickLock() { return m_tickLock; }
-
-private:
-    // A ring once MaxTicks records are kept: m_first is the oldest.
-    std::vector<TTickRec> m_ticks;
-    std::size_t m_first = 0;
-    std::recursive_mutex m_tickLock;
 };
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
