@@ -83,6 +83,11 @@ protected:
         ASSERT_TRUE(m_state->Trading->SendNewOrder(bill, err)) << err;
         ASSERT_TRUE(pumpUntil([&] { return m_state->Positions->Count() > before; }));
     }
+    // The Bid and Ask cells of a quote-list row.
+    static QString Prices(TfrmExplorer& W, int Row)
+    {
+        return W.RateGrid->Cells(2, Row) + "/" + W.RateGrid->Cells(3, Row);
+    }
     std::string FirstTradable()
     {
         for (int i = 0; i < m_state->Products->Count(); ++i) {
@@ -133,11 +138,9 @@ TEST_F(MainWindowTest, QuotesChangeAndFlashThePriceCells)
     const std::string symbol = FirstTradable();
     const int row = w.RateGrid->FindRow(symbol);
     ASSERT_GE(row, 0);
-    const QString before = w.RateGrid->Cells(1, row) + "/" + w.RateGrid->Cells(2, row);
+    const QString before = Prices(w, row);
     DealerCommand("price " + symbol + " 1.11111 1.11131");
-    ASSERT_TRUE(pumpUntil([&] {
-        return w.RateGrid->Cells(1, row) + "/" + w.RateGrid->Cells(2, row) != before;
-    })) << before.toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return Prices(w, row) != before; })) << before.toStdString();
     EXPECT_GT(w.RateGrid->Row(row).FlashCount, 0);
     EXPECT_NE(w.RateGrid->Row(row).Direction, 0);
     Screenshot(&w, "main-window-quotes");
@@ -260,9 +263,9 @@ TEST_F(MainWindowTest, StartupTimerSendsReadyAndRegistersListeners)
     ASSERT_TRUE(pumpUntil([&] { return !w.tmrStart.isActive(); }, 5000));
     const std::string symbol = FirstTradable();
     const int row = w.RateGrid->FindRow(symbol);
-    const QString before = w.RateGrid->Cells(1, row);
-    DealerCommand("price " + symbol + " 2.22222 2.22242");
-    EXPECT_TRUE(pumpUntil([&] { return w.RateGrid->Cells(1, row) != before; }, 20000));
+    const QString before = Prices(w, row);
+    EXPECT_EQ(DealerCommand("price " + symbol + " 2.22222 2.22242").rfind("ok", 0), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return Prices(w, row) != before; }, 20000)) << before.toStdString();
     EXPECT_GT(w.TickCount, 0);
 }
 

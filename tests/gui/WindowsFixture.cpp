@@ -38,7 +38,10 @@ void WindowsTest::SetUp()
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = { name, nullptr };
-        static TZebApplication app(argc, argv);
+        // Never destroyed: Qt's input devices must outlive the statics'
+        // destruction at exit.
+        static TZebApplication* app = new TZebApplication(argc, argv);
+        (void)app;
     }
     ASSERT_TRUE(m_home.isValid());
     ::setenv("ZEB_HOME", m_home.path().toLocal8Bit().constData(), 1);
