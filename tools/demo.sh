@@ -72,7 +72,7 @@ if [ $HEADLESS -eq 1 ]; then
   command -v xvfb-run >/dev/null || { log "xvfb-run is missing (package xvfb)"; exit 1; }
   rm -f "$SHOT"
   ZEB_AUTOLOGIN="$ACCOUNT:$PASSWORD" ZEB_SCREENSHOT="$SHOT" \
-    xvfb-run -a -s "-screen 0 1280x900x24" "$BIN/zeb" ZEBUM
+    timeout 180 xvfb-run -a -s "-screen 0 1280x900x24" "$BIN/zeb" -ZEBUM || log "the terminal ended with status $?"
   if [ -s "$SHOT" ]; then
     log "screenshot of the main window: $SHOT"
     echo "$SHOT"
@@ -81,5 +81,5 @@ if [ $HEADLESS -eq 1 ]; then
     exit 1
   fi
 else
-  "$BIN/zeb" ZEBUM
+  "$BIN/zeb" -ZEBUM
 fi
