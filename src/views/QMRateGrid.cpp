@@ -64,6 +64,11 @@ void TQMRateGrid::rebuild()
             r.State = static_cast<uint8_t>(p->State);
             m_rows.push_back(r);
             SetCells(kColName, i, QString::fromStdString(GbkToUtf8(p->sName)));
+            // The product's last prices until its first quote arrives.
+            if (p->Bid != 0)
+                SetCells(kColBid, i, QString::fromStdString(FormatPrice(r.Digit, false, "", p->Bid)));
+            if (p->Ask != 0)
+                SetCells(kColAsk, i, QString::fromStdString(FormatPrice(r.Digit, true, "", p->Ask)));
         }
     }
     SetFlickerActive(true);

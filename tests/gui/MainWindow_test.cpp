@@ -110,9 +110,14 @@ TEST_F(MainWindowTest, EveryProductInTheQuoteListAndTiles)
     const int n = m_state->Products->Count();
     ASSERT_GT(n, 0);
     for (int i = 0; i < n; ++i) {
-        const std::string symbol = m_state->Products->Items(i)->Symbol;
+        const TProductItem* p = m_state->Products->Items(i);
+        const std::string symbol = p->Symbol;
         SCOPED_TRACE(symbol);
-        EXPECT_GE(w.RateGrid->FindRow(symbol), 0);
+        const int row = w.RateGrid->FindRow(symbol);
+        ASSERT_GE(row, 0);
+        // Before any quote the row shows the product's own prices.
+        EXPECT_EQ(Prices(w, row).toStdString(),
+            FormatPrice(p->Digit, false, "", p->Bid) + "/" + FormatPrice(p->Digit, true, "", p->Ask));
         EXPECT_NE(w.RatePanel->FindTile(symbol), nullptr);
     }
     EXPECT_EQ(w.RatePanel->TileCount(), n);
