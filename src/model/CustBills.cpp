@@ -158,9 +158,7 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
     const std::string_view symbol(Tick.Symbol, len);
-    std::unique_lock<std::recursive_mutex> lock;
-    if (m_kind == kPositions)
-        lock = std::unique_lock(Mutex());
+    std::lock_guard lock(Mutex());
     TSymbolGroup* group = groupOf(symbol, packed);
     const TProductItem* product = productOf(group, symbol);
     if (!product)

@@ -3,11 +3,9 @@
 //
 // Locks: a bill list takes its own lock and, inside it, the product list's
 // (to read prices); never the other way round, and never two bill lists.
-// The quote listener is the exception: it runs inside the quote store's
-// application of a record, on the thread that alone changes the lists, right
-// after the product list's own listener; the open positions take their own
-// lock there and the pending orders none, and neither takes the product
-// list's.
+// The quote listener is the exception: it takes only its own lock. It runs
+// inside the quote store's application of a record, on the thread that alone
+// changes the lists, right after the product list's own listener.
 
 #include "model/Products.h"
 #include "model/SymbolIndex.h"
@@ -59,9 +57,8 @@ public:
     // current prices; sets Changed. Nothing without the product.
     void RecalcBill(TCustBillItem& Bill);
 
-    // Quote listener. Positions: recompute the bills of the record's symbol
-    // under the list's lock, Changed when any was. Pending orders: the price
-    // each would open at, without the lock.
+    // Quote listener. Positions: recompute the bills of the record's symbol,
+    // Changed when any was. Pending orders: the price each would open at.
     void UpdateTick(const TTickRec& Tick) override;
 
     // Set when a bill was recomputed; read by the account computation.
