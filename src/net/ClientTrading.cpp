@@ -133,142 +133,152 @@ std::string TClientTrading::ErrorText(int32_t Code, const std::string& Default) 
     return Default;
 }
 
-bool TClientTrading::sendText(
-    uint16_t Code, const std::string& Text, int& ReplyLen, const uint8_t*& ReplyData, uint16_t& ReplyCode)
+namespace {
+
+// A record in the binary layout, as it goes into a request.
+struct TRecordPayload {
+    explicit TRecordPayload(const TCollectionItemEx& Item)
+        : Ok(Item.WriteToBuf(Buf.data(), Buf.size(), Len))
+    {
+    }
+    TRequestBuffer Buf {};
+    std::size_t Len = 0;
+    bool Ok;
+};
+
+} // namespace
+
+int32_t TClientTrading::request(uint16_t Code, const void* Payload, std::size_t Len, TReply& Reply)
 {
-    return Trading->SendData(
-        Code, Text.data(), static_cast<int>(Text.size()), ReplyLen, ReplyData, ReplyCode);
+    if (!Trading->SendData(Code, Payload, static_cast<int>(Len), Reply.Len, Reply.Data, Reply.Code))
+        return kErrNetwork;
+    return 0;
+}
+
+int32_t TClientTrading::request(uint16_t Code, const std::string& Text, TReply& Reply)
+{
+    return request(Code, Text.data(), Text.size(), Reply);
+}
+
+int32_t TClientTrading::requestRecord(uint16_t Code, const TCollectionItemEx& Item, TReply& Reply)
+{
+    const TRecordPayload rec(Item);
+    if (!rec.Ok)
+        return kErrSerialize;
+    return request(Code, rec.Buf.data(), rec.Len, Reply);
 }
 
 bool TClientTrading::CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Cust.WriteToBuf(buf.data(), buf.size(), len)) {
+    // Written once: a push handled inside a wait may change Cust, and every
+    // attempt must send the same record.
+    const TRecordPayload rec(Cust);
+    if (!rec.Ok) {
         ErrCode = kErrSerialize;
         return false;
     }
     ErrCode = kErrNetwork;
     for (int attempt = 0; attempt < 3 && ErrCode == kErrNetwork; ++attempt) {
-        int replyLen = 0;
-        const uint8_t* reply = nullptr;
-        uint16_t code = 0;
-        if (!Trading->SendData(tcCustomerLogin, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
-            ErrCode = kErrNetwork;
+        TReply reply;
+        ErrCode = request(tcCustomerLogin, rec.Buf.data(), rec.Len, reply);
+        if (ErrCode != 0)
             continue;
-        }
-        if (code == tcLoginOk) {
+        if (reply.Code == tcLoginOk) {
             Cust.bOnline = 1;
             LoginKind = 1;
             return true;
         }
-        ErrCode = errorCodeOf(reply, replyLen);
+        ErrCode = errorCodeOf(reply.Data, reply.Len);
     }
     return false;
 }
 
 bool TClientTrading::CustomerRelogin(TCustomerItem& Cust, std::string& ErrText)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Cust.WriteToBuf(buf.data(), buf.size(), len)) {
-        ErrText = ErrorText(kErrSerialize);
+    TReply reply;
+    if (const int32_t err = requestRecord(tcCustomerRelogin, Cust, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcCustomerRelogin, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
-        return false;
-    }
-    if (code == tcLoginOk)
+    if (reply.Code == tcLoginOk)
         return true;
-    ErrText = ErrorText(errorCodeOf(reply, replyLen), LoginFailedText());
+    ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), LoginFailedText());
     return false;
 }
 
 bool TClientTrading::GetSysParams(TSYSParams& Params, std::string& ErrText)
 {
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcGetSysParams, nullptr, 0, replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
+    TReply reply;
+    if (const int32_t err = request(tcGetSysParams, nullptr, 0, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    if (code != tcGetSysParams)
+    if (reply.Code != tcGetSysParams)
         return false;
-    if (!Params.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false)) {
+    if (!Params.ReadFromBuf(reply.Data, static_cast<std::size_t>(reply.Len), true, false)) {
         ErrText = ErrorText(kErrUnknown);
         return false;
     }
     return true;
 }
 
-void TClientTrading::readCompany(const uint8_t* Data, int Len, TCompanyItem& Comp, bool& Ok)
+bool TClientTrading::readCompany(const uint8_t* Data, int Len, TCompanyItem& Comp)
 {
     const int32_t online = Comp.Online;
     std::size_t used = 0;
-    Ok = Comp.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
+    const bool ok = Comp.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
     Comp.Online = online;
+    if (ok && OnCompanyChanged)
+        OnCompanyChanged(this);
+    return ok;
 }
 
 bool TClientTrading::GetCompany(const std::string& CompId, TCompanyItem& Comp, std::string& ErrText)
 {
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!sendText(tcGetCompany, CompId, replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
+    TReply reply;
+    if (const int32_t err = request(tcGetCompany, CompId, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    if (code != tcGetCompany)
+    if (reply.Code != tcGetCompany)
         return false;
-    bool ok = false;
-    readCompany(reply, replyLen, Comp, ok);
-    if (!ok) {
+    if (!readCompany(reply.Data, reply.Len, Comp)) {
         ErrText = ErrorText(kErrUnknown);
         return false;
     }
-    if (OnCompanyChanged)
-        OnCompanyChanged(this);
     return true;
 }
 
-void TClientTrading::readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust, bool& Ok)
+bool TClientTrading::readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust)
 {
     const int32_t online = Cust.bOnline;
     const std::string digest = Cust.password;
     std::size_t used = 0;
-    Ok = Cust.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
+    const bool ok = Cust.ReadObjectFromBuf(Data, static_cast<std::size_t>(Len), used);
     Cust.bOnline = online;
     // The re-login sends this record back: a server record without the
     // password digest would make every re-login fail.
     if (Cust.password.empty())
         Cust.password = digest;
-    if (Ok)
-        Cust.RecalcAccount(false);
+    if (!ok)
+        return false;
+    Cust.RecalcAccount(false);
+    if (OnCustomerChanged)
+        OnCustomerChanged(this);
+    return true;
 }
 
 bool TClientTrading::GetCustomer(const std::string& CustId, TCustomerItem& Cust, std::string& ErrText)
 {
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!sendText(tcGetCustomer, CustId, replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
+    TReply reply;
+    if (const int32_t err = request(tcGetCustomer, CustId, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    bool ok = false;
-    if (code == tcGetCustomer)
-        readCustomer(reply, replyLen, Cust, ok);
-    if (!ok) {
+    if (reply.Code != tcGetCustomer || !readCustomer(reply.Data, reply.Len, Cust)) {
         ErrText = ErrorText(kErrUnknown);
         return false;
     }
-    if (OnCustomerChanged)
-        OnCustomerChanged(this);
     return true;
 }
 
@@ -290,14 +300,12 @@ bool TClientTrading::readProducts(const uint8_t* Data, int Len, TProducts& Prods
 
 bool TClientTrading::GetProducts(TProducts& Prods, std::string& ErrText)
 {
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcGetProducts, nullptr, 0, replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
+    TReply reply;
+    if (const int32_t err = request(tcGetProducts, nullptr, 0, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    if (code != tcGetProducts || !readProducts(reply, replyLen, Prods)) {
+    if (reply.Code != tcGetProducts || !readProducts(reply.Data, reply.Len, Prods)) {
         ErrText = ErrorText(kErrUnknown);
         return false;
     }
@@ -306,36 +314,28 @@ bool TClientTrading::GetProducts(TProducts& Prods, std::string& ErrText)
 
 bool TClientTrading::GetCompParams(const std::string& CompId, TCompParams& Params)
 {
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!sendText(tcGetCompParams, CompId, replyLen, reply, code) || code != tcGetCompParams)
+    TReply reply;
+    if (request(tcGetCompParams, CompId, reply) != 0 || reply.Code != tcGetCompParams)
         return false;
-    return Params.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), true, false);
+    return Params.ReadFromBuf(reply.Data, static_cast<std::size_t>(reply.Len), true, false);
 }
 
 bool TClientTrading::queryList(uint16_t Code, const TCollectionItemEx& Query,
-                               std::initializer_list<uint16_t> Accepted, TCollectionEx& Into, bool ClearOnRead)
+    std::initializer_list<uint16_t> Accepted, TCollectionEx& Into, bool ClearOnRead)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Query.WriteToBuf(buf.data(), buf.size(), len))
+    TReply reply;
+    if (requestRecord(Code, Query, reply) != 0)
         return false;
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(Code, buf.data(), static_cast<int>(len), replyLen, reply, code))
+    if (std::find(Accepted.begin(), Accepted.end(), reply.Code) == Accepted.end())
         return false;
-    if (std::find(Accepted.begin(), Accepted.end(), code) == Accepted.end())
-        return false;
-    return Into.ReadFromBuf(reply, static_cast<std::size_t>(replyLen), ClearOnRead, false);
+    return Into.ReadFromBuf(reply.Data, static_cast<std::size_t>(reply.Len), ClearOnRead, false);
 }
 
 bool TClientTrading::QueryBills(const TCustBill_Query& Query, TCustBills& Bills)
 {
     Bills.Clear();
-    return queryList(tcQueryBills, Query, { tcQueryBills, tcListReply, tcPositionsReplace, tcPendingReplace }, Bills,
-                     false);
+    return queryList(tcQueryBills, Query, { tcQueryBills, tcListReply, tcPositionsReplace, tcPendingReplace },
+        Bills, false);
 }
 
 bool TClientTrading::QueryBillsByState(
@@ -384,25 +384,17 @@ bool TClientTrading::QueryFundSumms(const TCustFund_Query& Query, TCustFundSumms
 
 bool TClientTrading::RegisterCustomer(TCustomerItem& Cust, std::string& ErrText)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Cust.WriteToBuf(buf.data(), buf.size(), len)) {
-        ErrText = ErrorText(kErrSerialize);
+    TReply reply;
+    if (const int32_t err = requestRecord(tcRegisterCustomer, Cust, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(tcRegisterCustomer, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
-        return false;
-    }
-    if (code != tcOk) {
-        ErrText = ErrorText(errorCodeOf(reply, replyLen), RegisterFailedText());
+    if (reply.Code != tcOk) {
+        ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), RegisterFailedText());
         return false;
     }
     std::size_t used = 0;
-    if (!Cust.ReadObjectFromBuf(reply, static_cast<std::size_t>(replyLen), used)) {
+    if (!Cust.ReadObjectFromBuf(reply.Data, static_cast<std::size_t>(reply.Len), used)) {
         ErrText = ErrorText(kErrSerialize);
         return false;
     }
@@ -412,44 +404,33 @@ bool TClientTrading::RegisterCustomer(TCustomerItem& Cust, std::string& ErrText)
 bool TClientTrading::ChangePassword(
     const std::string& CustId, uint8_t Kind, const std::string& NewDigest, std::string& ErrText)
 {
-    const std::string rec = BuildPasswordChange(CustId, Kind, NewDigest);
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!sendText(tcChangePassword, rec, replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
+    TReply reply;
+    if (const int32_t err = request(tcChangePassword, BuildPasswordChange(CustId, Kind, NewDigest), reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
-    if (code == tcOk)
+    if (reply.Code == tcOk)
         return true;
-    ErrText = ErrorText(errorCodeOf(reply, replyLen), PasswordFailedText());
+    ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), PasswordFailedText());
     return false;
 }
 
 bool TClientTrading::orderReply(
     uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Bill.WriteToBuf(buf.data(), buf.size(), len)) {
-        ErrText = ErrorText(kErrSerialize);
-        return false;
-    }
-    int replyLen = 0;
-    const uint8_t* reply = nullptr;
-    uint16_t code = 0;
-    if (!Trading->SendData(Code, buf.data(), static_cast<int>(len), replyLen, reply, code)) {
-        ErrText = ErrorText(kErrNetwork);
+    TReply reply;
+    if (const int32_t err = requestRecord(Code, Bill, reply)) {
+        ErrText = ErrorText(err);
         return false;
     }
     TOrderReceipt r;
-    if (!TOrderReceipt::Decode(reply, static_cast<std::size_t>(replyLen), r)) {
+    if (!TOrderReceipt::Decode(reply.Data, static_cast<std::size_t>(reply.Len), r)) {
         ErrText = ErrorText(kErrTrade);
         return false;
     }
     if (Receipt)
         *Receipt = r;
-    if (code == tcOk && r.Accepted())
+    if (reply.Code == tcOk && r.Accepted())
         return true;
     ErrText = ErrorText(r.MessageId, TradeFailedText());
     return false;
@@ -468,13 +449,12 @@ bool TClientTrading::ModifyOrder(const TCustBillItem& Bill, std::string& ErrText
 
 bool TClientTrading::postRecord(uint16_t Code, const TCollectionItemEx& Item, std::string& ErrText)
 {
-    TRequestBuffer buf {};
-    std::size_t len = 0;
-    if (!Item.WriteToBuf(buf.data(), buf.size(), len)) {
+    const TRecordPayload rec(Item);
+    if (!rec.Ok) {
         ErrText = ErrorText(kErrSerialize);
         return false;
     }
-    if (!Trading->PostData(Code, buf.data(), static_cast<int>(len))) {
+    if (!Trading->PostData(Code, rec.Buf.data(), static_cast<int>(rec.Len))) {
         ErrText = ErrorText(kErrNetwork);
         return false;
     }
@@ -537,20 +517,12 @@ void TClientTrading::DoPushData(uint16_t Code, int Len, const uint8_t* Data)
         break;
     }
     case tcGetCustomer:
-        if (Customer) {
-            bool ok = false;
-            readCustomer(Data, Len, *Customer, ok);
-            if (ok && OnCustomerChanged)
-                OnCustomerChanged(this);
-        }
+        if (Customer)
+            readCustomer(Data, Len, *Customer);
         break;
     case tcGetCompany:
-        if (Company) {
-            bool ok = false;
-            readCompany(Data, Len, *Company, ok);
-            if (ok && OnCompanyChanged)
-                OnCompanyChanged(this);
-        }
+        if (Company)
+            readCompany(Data, Len, *Company);
         break;
     case tcGetProducts:
         if (Products)

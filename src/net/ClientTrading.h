@@ -24,8 +24,8 @@
 #include <QObject>
 
 #include <cstdint>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace zeb {
@@ -198,17 +198,29 @@ public:
     int CompareLines(const std::string& HostA, const std::string& HostB, int Port);
 
 private:
+    // The reply to one request; Data stays valid until the next request.
+    struct TReply {
+        uint16_t Code = 0;
+        int Len = 0;
+        const uint8_t* Data = nullptr;
+    };
+    // Send a payload (a text, or a record in the binary layout) and wait for
+    // the reply. 0 when a reply came, else kErrSerialize (the record does not
+    // fit the request buffer; nothing is sent) or kErrNetwork.
+    int32_t request(uint16_t Code, const void* Payload, std::size_t Len, TReply& Reply);
+    int32_t request(uint16_t Code, const std::string& Text, TReply& Reply);
+    int32_t requestRecord(uint16_t Code, const TCollectionItemEx& Item, TReply& Reply);
     bool orderReply(uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt);
     bool postRecord(uint16_t Code, const TCollectionItemEx& Item, std::string& ErrText);
     // Sends one query record and reads a list reply whose code is one of
     // Accepted into Into (cleared first when ClearOnRead).
     bool queryList(uint16_t Code, const TCollectionItemEx& Query, std::initializer_list<uint16_t> Accepted,
-                   TCollectionEx& Into, bool ClearOnRead);
-    bool sendText(uint16_t Code, const std::string& Text, int& ReplyLen, const uint8_t*& ReplyData,
-        uint16_t& ReplyCode);
+        TCollectionEx& Into, bool ClearOnRead);
     void onConnected();
-    void readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust, bool& Ok);
-    void readCompany(const uint8_t* Data, int Len, TCompanyItem& Comp, bool& Ok);
+    // Read a record or list into its target and raise its change event; false
+    // for a payload that does not read.
+    bool readCustomer(const uint8_t* Data, int Len, TCustomerItem& Cust);
+    bool readCompany(const uint8_t* Data, int Len, TCompanyItem& Comp);
     bool readProducts(const uint8_t* Data, int Len, TProducts& Prods);
     void mergeBills(const uint8_t* Data, int Len, TCustBills* Target, int Kind);
 };
