@@ -101,6 +101,21 @@ std::string receiptJson(const TOrderReceipt& R)
         + "}";
 }
 
+// The result of an order operation: the receipt, the text shown for it and
+// the lists after it.
+void printReceipt(TAppSession& A, const TOrderReceipt& R, const std::string& TextGbk)
+{
+    printLine("{\"receipt\": " + receiptJson(R) + ", \"text\": " + jsonString(GbkToUtf8(TextGbk)) + ", "
+        + listsJson(A) + "}");
+}
+
+// A request the dialog's checks refuse: the field that would turn red.
+int invalidField(const std::string& Field)
+{
+    std::fprintf(stderr, "invalid %s\n", Field.c_str());
+    return kExitError;
+}
+
 // Waits for the pushes that follow an accepted order: any list change after
 // Before, within what is left of the wait.
 void awaitFollowingPush(const TChangeCounter& Changes, int Before, const QElapsedTimer& Clock)
@@ -147,8 +162,7 @@ int runOneWayOrder(TCliSession& S, TCustBillItem& Request, bool Close,
     } else {
         text = t.ErrorText(r.MessageId, TradeFailedText());
     }
-    printLine("{\"receipt\": " + receiptJson(r) + ", \"text\": " + jsonString(GbkToUtf8(text)) + ", "
-        + listsJson(a) + "}");
+    printReceipt(a, r, text);
     return r.Accepted() ? kExitOk : fail(text);
 }
 
@@ -334,10 +348,8 @@ int runOrder(const std::vector<std::string>& Args)
     req.usedMrg = req.Leverage != 0 ? double(req.Amount) / req.Leverage * p.MRate : 0;
     req.State = pending ? kBillPending : kBillOpen;
 
-    if (const std::string field = checkNewOrder(req, p, pending); !field.empty()) {
-        std::fprintf(stderr, "invalid %s\n", field.c_str());
-        return kExitError;
-    }
+    if (const std::string field = checkNewOrder(req, p, pending); !field.empty())
+        return invalidField(field);
     const std::string name = p.sName.empty() ? p.Symbol : p.sName;
     return runOneWayOrder(s, req, false, [&](const TOrderReceipt& R) {
         const bool market = req.stype == kStypeMarket;
@@ -380,10 +392,8 @@ int runClose(const std::vector<std::string>& Args)
     req.Amount = req.Qty * req.UnitSize;
     req.CloseAmount = 0;
     req.RefBillId = pos->BillId;
-    if (req.Qty <= 0 || req.Qty > openQty) {
-        std::fprintf(stderr, "invalid lots (cmbQty)\n");
-        return kExitError;
-    }
+    if (req.Qty <= 0 || req.Qty > openQty)
+        return invalidField("lots (cmbQty)");
     const std::string side = s.Resources.GetRes("", pos->itype == kSell ? "Sell" : "Buy", "");
     const std::string posLots = lotsText(a, pos->Symbol, pos->Amount);
     const std::string name = a.Products.ProductName(pos->Symbol);
@@ -397,17 +407,27 @@ int runClose(const std::vector<std::string>& Args)
 
 // ---- modify and cancel: answered at once with a receipt ----
 
-int printAnswered(TCliSession& S, bool Ok, const std::string& ErrText, const TOrderReceipt& R,
-    bool HaveReceipt, const TChangeCounter& Changes, int Before, const QElapsedTimer& Clock,
-    const std::string& DoneText)
+using TAnsweredOperation = bool (TClientTrading::*)(const TCustBillItem&, std::string&, TOrderReceipt*);
+
+// Sends Request with Operation and prints the receipt of the reply; a reply
+// without one is a plain failure.
+int runAnswered(
+    TCliSession& S, TAnsweredOperation Operation, const TCustBillItem& Request, const std::string& DoneText)
 {
-    if (!Ok && !HaveReceipt)
-        return fail(ErrText);
-    if (Ok)
-        awaitFollowingPush(Changes, Before, Clock);
-    printLine("{\"receipt\": " + receiptJson(R) + ", \"text\": "
-        + jsonString(GbkToUtf8(Ok ? DoneText : ErrText)) + ", " + listsJson(*S.Session) + "}");
-    return Ok ? kExitOk : fail(ErrText);
+    TClientTrading& t = *S.Session->Trading;
+    TChangeCounter changes(t);
+    QElapsedTimer clock;
+    clock.start();
+    const int before = changes.Lists();
+    std::string err;
+    TOrderReceipt r;
+    const bool ok = (t.*Operation)(Request, err, &r);
+    if (!ok && r.Status == 0)
+        return fail(err);
+    if (ok)
+        awaitFollowingPush(changes, before, clock);
+    printReceipt(*S.Session, r, ok ? DoneText : err);
+    return ok ? kExitOk : fail(err);
 }
 
 int runModify(const std::vector<std::string>& Args)
@@ -438,15 +458,11 @@ int runModify(const std::vector<std::string>& Args)
         if (!pending) {
             awaitQuote(a, bill->Symbol, 3000);
             if (stop != bill->Stop && stop != 0
-                && !CloseBound(*p, bill->itype, TBoundKind::Stop).Accepts(stop)) {
-                std::fprintf(stderr, "invalid stop (edtStop)\n");
-                return kExitError;
-            }
+                && !CloseBound(*p, bill->itype, TBoundKind::Stop).Accepts(stop))
+                return invalidField("stop (edtStop)");
             if (limit != bill->Limit && limit != 0
-                && !CloseBound(*p, bill->itype, TBoundKind::Limit).Accepts(limit)) {
-                std::fprintf(stderr, "invalid limit (edtLimit)\n");
-                return kExitError;
-            }
+                && !CloseBound(*p, bill->itype, TBoundKind::Limit).Accepts(limit))
+                return invalidField("limit (edtLimit)");
         } else {
             TCustBillItem probe;
             probe.Assign(*bill);
@@ -457,25 +473,15 @@ int runModify(const std::vector<std::string>& Args)
             std::string field = checkNewOrder(probe, *p, true);
             if (field.rfind("entry", 0) == 0)
                 field.clear();
-            if (!field.empty()) {
-                std::fprintf(stderr, "invalid %s\n", field.c_str());
-                return kExitError;
-            }
+            if (!field.empty())
+                return invalidField(field);
         }
     }
     TCustBillItem req;
     req.Assign(*bill);
     req.Stop = stop;
     req.Limit = limit;
-    TChangeCounter changes(t);
-    QElapsedTimer clock;
-    clock.start();
-    const int before = changes.Lists();
-    std::string err;
-    TOrderReceipt r;
-    r.Status = 0;
-    const bool ok = t.ModifyOrder(req, err, &r);
-    return printAnswered(s, ok, err, r, r.Status != 0 || ok, changes, before, clock, Utf8ToGbk("订单修改"));
+    return runAnswered(s, &TClientTrading::ModifyOrder, req, Utf8ToGbk("订单修改"));
 }
 
 int runCancel(const std::vector<std::string>& Args)
@@ -491,14 +497,7 @@ int runCancel(const std::vector<std::string>& Args)
         return fail(t.ErrorText(30011, TradeFailedText()));
     TCustBillItem req;
     req.Assign(*bill);
-    TChangeCounter changes(t);
-    QElapsedTimer clock;
-    clock.start();
-    const int before = changes.Lists();
-    std::string err;
-    TOrderReceipt r;
-    const bool ok = t.DeletePendingOrder(req, err, &r);
-    return printAnswered(s, ok, err, r, r.Status != 0 || ok, changes, before, clock, std::string());
+    return runAnswered(s, &TClientTrading::DeletePendingOrder, req, std::string());
 }
 
 // ---- closeall and refresh ----
@@ -535,28 +534,25 @@ int runRefresh(const std::vector<std::string>& Args)
 
 // ---- reports ----
 
-bool dateRange(const TCliOptions& O, const std::string& Command, double& From, double& To, int& Rc)
+// The date range is checked before anything connects.
+int beginReport(TCliSession& S, TCliOptions& O, const std::vector<std::string>& Args,
+    const std::string& Command, const std::set<std::string>& Valued, double& From, double& To)
 {
-    if (!parseDate(O.Get("from"), From) || !parseDate(O.Get("to"), To)) {
-        Rc = usageError(Command, "--from and --to take dates YYYY-MM-DD");
-        return false;
-    }
+    std::string error;
+    if (!O.Parse(Args, Valued, {}, error))
+        return usageError(Command, error);
+    if (!parseDate(O.Get("from"), From) || !parseDate(O.Get("to"), To))
+        return usageError(Command, "--from and --to take dates YYYY-MM-DD");
     To += 1 - 1.0 / 86400; // the end of the last day
-    return true;
+    return begin(S, O, Args, Command, Valued);
 }
 
 int runHistory(const std::vector<std::string>& Args)
 {
     TCliSession s;
     TCliOptions o;
-    std::string error;
     double from = 0, to = 0;
-    int rc = 0;
-    if (!o.Parse(Args, { "from", "to" }, {}, error))
-        return usageError("history", error);
-    if (!dateRange(o, "history", from, to, rc))
-        return rc;
-    if (rc = begin(s, o, Args, "history", { "from", "to" }); rc >= 0)
+    if (const int rc = beginReport(s, o, Args, "history", { "from", "to" }, from, to); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     if (!a.Trading->QueryHistoryRange(a.Customer.CustId, 0, a.History, from, to))
@@ -565,60 +561,40 @@ int runHistory(const std::vector<std::string>& Args)
     return kExitOk;
 }
 
-void fillFundQuery(TCustFund_Query& q, TAppSession& A, double From, double To, const std::string& Type)
+// funds and summary: one fund query of the account over the range, printed
+// under the command's name.
+template <class TList>
+int runFundReport(const std::vector<std::string>& Args, const std::string& Command,
+    const std::set<std::string>& Valued, bool (TClientTrading::*Query)(const TCustFund_Query&, TList&))
 {
-    q.CustId = A.Customer.CustId;
+    TCliSession s;
+    TCliOptions o;
+    double from = 0, to = 0;
+    if (const int rc = beginReport(s, o, Args, Command, Valued, from, to); rc >= 0)
+        return rc;
+    TAppSession& a = *s.Session;
+    TCustFund_Query q;
+    q.CustId = a.Customer.CustId;
     q.SubCust = 1;
-    q.CustiType = A.Customer.itype;
-    q.stype = Type;
-    q.dtStart = From;
-    q.dtEnd = To;
+    q.CustiType = a.Customer.itype;
+    q.stype = Utf8ToGbk(o.Get("type")); // empty without --type
+    q.dtStart = from;
+    q.dtEnd = to;
+    TList list;
+    if (!((*a.Trading).*Query)(q, list))
+        return fail(a.Trading->ErrorText(kErrNetwork));
+    printLine("{\"" + Command + "\": " + listJson(list) + "}");
+    return kExitOk;
 }
 
 int runFunds(const std::vector<std::string>& Args)
 {
-    TCliSession s;
-    TCliOptions o;
-    std::string error;
-    double from = 0, to = 0;
-    int rc = 0;
-    if (!o.Parse(Args, { "from", "to", "type" }, {}, error))
-        return usageError("funds", error);
-    if (!dateRange(o, "funds", from, to, rc))
-        return rc;
-    if (rc = begin(s, o, Args, "funds", { "from", "to", "type" }); rc >= 0)
-        return rc;
-    TAppSession& a = *s.Session;
-    TCustFunds funds;
-    TCustFund_Query q;
-    fillFundQuery(q, a, from, to, Utf8ToGbk(o.Get("type")));
-    if (!a.Trading->QueryFunds(q, funds))
-        return fail(a.Trading->ErrorText(kErrNetwork));
-    printLine("{\"funds\": " + listJson(funds) + "}");
-    return kExitOk;
+    return runFundReport<TCustFunds>(Args, "funds", { "from", "to", "type" }, &TClientTrading::QueryFunds);
 }
 
 int runSummary(const std::vector<std::string>& Args)
 {
-    TCliSession s;
-    TCliOptions o;
-    std::string error;
-    double from = 0, to = 0;
-    int rc = 0;
-    if (!o.Parse(Args, { "from", "to" }, {}, error))
-        return usageError("summary", error);
-    if (!dateRange(o, "summary", from, to, rc))
-        return rc;
-    if (rc = begin(s, o, Args, "summary", { "from", "to" }); rc >= 0)
-        return rc;
-    TAppSession& a = *s.Session;
-    TCustFundSumms summs;
-    TCustFund_Query q;
-    fillFundQuery(q, a, from, to, "");
-    if (!a.Trading->QueryFundSumms(q, summs))
-        return fail(a.Trading->ErrorText(kErrNetwork));
-    printLine("{\"summary\": " + listJson(summs) + "}");
-    return kExitOk;
+    return runFundReport<TCustFundSumms>(Args, "summary", { "from", "to" }, &TClientTrading::QueryFundSumms);
 }
 
 // ---- account maintenance ----
