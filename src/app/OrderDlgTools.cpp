@@ -1,22 +1,178 @@
 #include "app/OrderDlgTools.h"
 
+#include "Public/Codec.h"
 #include "Public/Utils.h"
 #include "model/PriceMath.h"
 #include "model/Records.h"
+#include "model/SYSResources.h"
+#include "net/ClientTrading.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace zeb {
+
+TfrmOrderDlgBase::TfrmOrderDlgBase(const QString& Name, QWidget* Parent)
+    : TfrmBaseDlgEx(Name, Parent)
+{
+    auto* root = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    lblProName = named(new QLabel(this), "lblProName");
+    QFont hf = lblProName->font();
+    hf.setPixelSize(16);
+    hf.setBold(true);
+    lblProName->setFont(hf);
+    lblCustId = named(new QLabel(this), "lblCustId");
+    header->addWidget(lblProName);
+    header->addStretch();
+    header->addWidget(lblCustId);
+    root->addLayout(header);
+
+    pnPages = named(new QStackedWidget(this), "pnPages");
+    PageControl1 = named(new QTabWidget(pnPages), "PageControl1");
+    pnPages->addWidget(PageControl1);
+    root->addWidget(pnPages);
+}
+
+TfrmOrderDlgBase::~TfrmOrderDlgBase()
+{
+    if (Trading() && Trading()->OrderDialog == this)
+        Trading()->OrderDialog = nullptr;
+}
+
+void TfrmOrderDlgBase::addResultPages()
+{
+    tsWait = named(new QWidget, "tsWait");
+    {
+        auto* v = new QVBoxLayout(tsWait);
+        v->addStretch();
+        v->addWidget(caption(tsWait, "lblWait1", "请等待,订单正在处理..."), 0, Qt::AlignCenter);
+        v->addWidget(caption(tsWait, "lblWait2", "请等待系统回应,可能需要等一会"), 0, Qt::AlignCenter);
+        btnCancelOp = named(new QPushButton(u8("取消操作"), tsWait), "btnCancelOp");
+        v->addWidget(btnCancelOp, 0, Qt::AlignCenter);
+        v->addStretch();
+    }
+    // The done and failed pages: a result label over "确定".
+    auto resultPage = [](const char* Name, const char* LabelName, QLabel*& Label, const char* OkName) {
+        QWidget* page = named(new QWidget, Name);
+        auto* v = new QVBoxLayout(page);
+        Label = named(new QLabel(page), LabelName);
+        Label->setAlignment(Qt::AlignCenter);
+        auto* ok = named(new QPushButton(u8("确定"), page), OkName);
+        v->addStretch();
+        v->addWidget(Label);
+        v->addWidget(ok, 0, Qt::AlignCenter);
+        v->addStretch();
+        return std::pair { page, ok };
+    };
+    std::tie(tsDone, btnDoneOk) = resultPage("tsDone", "lblDone", lblDone, "btnDoneOk");
+    std::tie(tsFail, btnFailOk) = resultPage("tsFail", "lblFail", lblFail, "btnFailOk");
+    lblFail->setWordWrap(true);
+    pnPages->addWidget(tsWait);
+    pnPages->addWidget(tsDone);
+    pnPages->addWidget(tsFail);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (m_page < kWaitPage)
+            m_page = Index == 0 ? 0 : 1;
+    });
+    connect(btnCancelOp, &QPushButton::clicked, this, [this] { askCancel(); });
+    connect(btnDoneOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(btnFailOk, &QPushButton::clicked, this, [this] { showPage(entryPageAfterFailure()); });
+}
+
+void TfrmOrderDlgBase::showPage(int Page)
+{
+    m_page = Page;
+    switch (Page) {
+    case kWaitPage:
+        pnPages->setCurrentWidget(tsWait);
+        break;
+    case kDonePage:
+        pnPages->setCurrentWidget(tsDone);
+        break;
+    case kFailPage:
+        pnPages->setCurrentWidget(tsFail);
+        break;
+    default:
+        pnPages->setCurrentWidget(PageControl1);
+        PageControl1->setCurrentIndex(Page);
+        break;
+    }
+}
+
+void TfrmOrderDlgBase::receiveReceipts()
+{
+    if (Trading())
+        Trading()->OrderDialog = this;
+}
+
+void TfrmOrderDlgBase::showFailed(const std::string& TextGbk)
+{
+    lblFail->setText(fromGbk(TextGbk));
+    showPage(kFailPage);
+}
+
+bool TfrmOrderDlgBase::showRejected(const TOrderReceipt& Receipt)
+{
+    if (Receipt.Accepted())
+        return false;
+    std::string text = TradeFailedText();
+    if (Resources())
+        text = Resources()->GetResCode("", Receipt.MessageId, text);
+    showFailed(text);
+    return true;
+}
+
+void TfrmOrderDlgBase::showDone(const QString& Text)
+{
+    lblDone->setText(Text);
+    showPage(kDonePage);
+}
+
+void TfrmOrderDlgBase::closeEvent(QCloseEvent* Event)
+{
+    // While waiting the order is on its way; the title bar cannot close.
+    if (m_page == kWaitPage) {
+        Event->ignore();
+        return;
+    }
+    TfrmBaseDlgEx::closeEvent(Event);
+}
+
+void TfrmOrderDlgBase::reject()
+{
+    if (m_page == kWaitPage)
+        return;
+    TfrmBaseDlgEx::reject();
+}
+
+void TfrmOrderDlgBase::askCancel()
+{
+    if (AskYesNo(
+            this, Utf8ToGbk("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+        done(QDialog::Rejected);
+}
 
 const int kBuiltinQtys[22]
     = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 25, 30, 35, 40, 50, 60, 70, 80, 90, 100 };
@@ -101,6 +257,14 @@ void TPricePanel::SetTitleColors(const char* From, const char* To)
                              .arg(QLatin1String(From), QLatin1String(To)));
 }
 
+void TPricePanel::SetSideColors(bool Buy)
+{
+    if (Buy)
+        SetTitleColors("#4AB902", "#3D9503");
+    else
+        SetTitleColors("#FF0B00", "#CB214E");
+}
+
 void TPricePanel::ShowPrice(double Price, int Digit)
 {
     std::string big, small;
@@ -180,6 +344,92 @@ double LotFactorOf(const TCustomerItem* Customer)
 {
     const double f = Customer ? Customer->LotFactor() : 0;
     return f > 0 ? f : 1.0;
+}
+
+void FillQtyBoxes(const TCompanyItem* Company, double LotFactor, int MaxQty, double SelectLots,
+    std::initializer_list<QComboBox*> Boxes)
+{
+    std::vector<std::string> qtys;
+    FillOrderQtys(Company, LotFactor, MaxQty, qtys);
+    const int sel = IndexOfQty(qtys, SelectLots);
+    for (QComboBox* box : Boxes) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        for (const std::string& q : qtys)
+            box->addItem(QString::fromStdString(q));
+        box->setCurrentIndex(sel);
+    }
+}
+
+QString QuoteCaption(int Digit, double Bid, double Ask)
+{
+    return QStringLiteral(" %1 / %2")
+        .arg(QString::fromStdString(FormatPrice(Digit, false, "", Bid)),
+            QString::fromStdString(FormatPrice(Digit, false, "", Ask)));
+}
+
+QString DistanceHint(const char* Prefix, const TProductItem& Product, int Pips)
+{
+    return u8(Prefix) + QString::fromStdString(FormatPrice(Product.Digit, true, "", Pips * Product.dUnit));
+}
+
+QString u8(const char* Utf8)
+{
+    return QString::fromUtf8(Utf8);
+}
+
+QString fromGbk(const std::string& Gbk)
+{
+    return QString::fromStdString(GbkToUtf8(Gbk));
+}
+
+QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
+{
+    auto* e = named(new QLineEdit(Parent), Name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QLabel* caption(QWidget* Parent, const char* Name, const char* Text)
+{
+    return named(new QLabel(u8(Text), Parent), Name);
+}
+
+void addField(QGridLayout* Grid, int Row, const char* CaptionName, const char* Text, QWidget* Field)
+{
+    Grid->addWidget(caption(Grid->parentWidget(), CaptionName, Text), Row, 0);
+    Grid->addWidget(Field, Row, 1);
+}
+
+void addButtonRow(QGridLayout* Grid, int Row, int Span, std::initializer_list<QPushButton*> Buttons)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : Buttons)
+        row->addWidget(b);
+    Grid->addLayout(row, Row, 0, 1, Span);
+}
+
+void addStopLimitRows(QGridLayout* Grid, int Row, int HintSpan, const char* Suffix, QCheckBox*& chbStop,
+    QCheckBox*& chbLimit, TOrderSpinEdit*& edtStop, TOrderSpinEdit*& edtLimit, QLineEdit*& edtStopHint,
+    QLineEdit*& edtLimitHint)
+{
+    QWidget* page = Grid->parentWidget();
+    auto name = [Suffix](const char* Base) { return std::string(Base) + Suffix; };
+    chbStop = named(new QCheckBox(u8("止损"), page), name("chbStop").c_str());
+    chbLimit = named(new QCheckBox(u8("止盈"), page), name("chbLimit").c_str());
+    edtStop = named(new TOrderSpinEdit(page), name("edtStop").c_str());
+    edtLimit = named(new TOrderSpinEdit(page), name("edtLimit").c_str());
+    edtStop->setEnabled(false);
+    edtLimit->setEnabled(false);
+    edtStopHint = readOnlyEdit(page, name("edtStopHint").c_str());
+    edtLimitHint = readOnlyEdit(page, name("edtLimitHint").c_str());
+    Grid->addWidget(chbStop, Row, 0);
+    Grid->addWidget(edtStop, Row, 1);
+    Grid->addWidget(edtStopHint, Row, 2, 1, HintSpan);
+    Grid->addWidget(chbLimit, Row + 1, 0);
+    Grid->addWidget(edtLimit, Row + 1, 1);
+    Grid->addWidget(edtLimitHint, Row + 1, 2, 1, HintSpan);
 }
 
 } // namespace zeb

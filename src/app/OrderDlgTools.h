@@ -1,23 +1,92 @@
 #pragma once
-// Widgets and small helpers shared by the order dialogs: the spin edit of a
-// price or distance, the clickable price panel, the quantity-list reading and
-// the number formats of the receipt texts.
+// What the order dialogs share: the frame of the two market order dialogs
+// with its result pages, the spin edit of a price or distance, the clickable
+// price panel, widget building, the quantity lists and the number formats of
+// the receipt texts.
+
+#include "app/BaseDlgEx.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
 
 namespace zeb {
 
 class TCustomerItem;
 class TCompanyItem;
 class TProductItem;
+class TOrderSpinEdit;
+
+// The frame of the new-order and the position dialog: a header with the
+// product name and the account over a stack of pages. The first page of the
+// stack is the tab control of the dialog's two entry pages; the waiting, done
+// and failed pages follow a one-way request until its receipt. While the
+// waiting page shows, the dialog closes only through "取消操作", which asks
+// first: the request is on its way whatever the dialog does.
+class TfrmOrderDlgBase : public TfrmBaseDlgEx {
+    Q_OBJECT
+public:
+    // Clears the service's OrderDialog when it is this dialog.
+    ~TfrmOrderDlgBase() override;
+
+    // Pages by number: 0 and 1 are the entry tabs.
+    static constexpr int kWaitPage = 2;
+    static constexpr int kDonePage = 3;
+    static constexpr int kFailPage = 4;
+
+    QLabel* lblProName;
+    QLabel* lblCustId;
+    QStackedWidget* pnPages;
+    QTabWidget* PageControl1;
+    QWidget* tsWait;
+    QWidget* tsDone;
+    QWidget* tsFail;
+    QPushButton* btnCancelOp;
+    QLabel* lblDone;
+    QPushButton* btnDoneOk;
+    QLabel* lblFail;
+    QPushButton* btnFailOk;
+
+protected:
+    // Builds the header and the empty tab control.
+    TfrmOrderDlgBase(const QString& Name, QWidget* Parent);
+    // Call once the entry tabs exist.
+    void addResultPages();
+    // The entry tab that "确定" on the failed page returns to.
+    virtual int entryPageAfterFailure() const = 0;
+
+    void showPage(int Page);
+    int page() const { return m_page; }
+    // Receipts reach the dialog from now on.
+    void receiveReceipts();
+    void showFailed(const std::string& TextGbk);
+    // A rejected receipt shows the text of its message identifier on the
+    // failed page; true then.
+    bool showRejected(const TOrderReceipt& Receipt);
+    void showDone(const QString& Text);
+
+    void closeEvent(QCloseEvent* Event) override;
+    void reject() override;
+
+private:
+    void askCancel();
+
+    int m_page = 0;
+};
 
 // A price or distance edit. The spin buttons stay within SpinMin and SpinMax
 // (0: no bound), but a typed value is kept as it is: an out-of-bound value must
@@ -51,6 +120,8 @@ public:
     std::function<void()> OnClick;
     // Vertical gradient of the title panel.
     void SetTitleColors(const char* From, const char* To);
+    // Green for the buy side, red for the sell side.
+    void SetSideColors(bool Buy);
     void ShowPrice(double Price, int Digit);
 
 protected:
@@ -85,5 +156,38 @@ int64_t TruncQty(double X);
 // The lot factor of an account; 1 when the account has no unit size, so that
 // lots never divide by zero.
 double LotFactorOf(const TCustomerItem* Customer);
+
+// Fills the quantity lists Boxes alike (FillOrderQtys) and selects in each
+// the entry IndexOfQty gives for SelectLots, without raising their signals.
+void FillQtyBoxes(const TCompanyItem* Company, double LotFactor, int MaxQty, double SelectLots,
+    std::initializer_list<QComboBox*> Boxes);
+
+// " Bid / Ask" in the product's decimals.
+QString QuoteCaption(int Digit, double Bid, double Ask);
+// Prefix and the distance of Pips in the product's price unit.
+QString DistanceHint(const char* Prefix, const TProductItem& Product, int Pips);
+
+// Widget building. Object names are the names the text resources and the
+// tests look the widgets up by.
+QString u8(const char* Utf8);
+QString fromGbk(const std::string& Gbk);
+template <class W> W* named(W* Widget, const char* Name)
+{
+    Widget->setObjectName(u8(Name));
+    return Widget;
+}
+QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name);
+QLabel* caption(QWidget* Parent, const char* Name, const char* Text);
+// A caption in column 0 and its field in column 1 of Row.
+void addField(QGridLayout* Grid, int Row, const char* CaptionName, const char* Text, QWidget* Field);
+// The buttons right-aligned in one row of Span columns.
+void addButtonRow(QGridLayout* Grid, int Row, int Span, std::initializer_list<QPushButton*> Buttons);
+// The stop and limit rows at Row and Row + 1: a check box ("止损", "止盈")
+// that enables its spin edit, disabled at first, and a read-only hint that
+// spans HintSpan columns. The widgets are named chbStop, chbLimit, edtStop,
+// edtLimit, edtStopHint and edtLimitHint with Suffix appended.
+void addStopLimitRows(QGridLayout* Grid, int Row, int HintSpan, const char* Suffix, QCheckBox*& chbStop,
+    QCheckBox*& chbLimit, TOrderSpinEdit*& edtStop, TOrderSpinEdit*& edtLimit, QLineEdit*& edtStopHint,
+    QLineEdit*& edtLimitHint);
 
 } // namespace zeb

@@ -7,20 +7,16 @@
 #include "Public/Utils.h"
 #include "model/PriceMath.h"
 #include "model/Products.h"
-#include "model/SYSResources.h"
 #include "net/ClientTrading.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,62 +24,14 @@
 
 namespace zeb {
 
-namespace {
-
-QString u8(const char* Utf8)
-{
-    return QString::fromUtf8(Utf8);
-}
-
-QString fromGbk(const std::string& Gbk)
-{
-    return QString::fromStdString(GbkToUtf8(Gbk));
-}
-
-QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
-{
-    auto* e = new QLineEdit(Parent);
-    e->setObjectName(u8(Name));
-    e->setReadOnly(true);
-    return e;
-}
-
-template <class W> W* named(W* Widget, const char* Name)
-{
-    Widget->setObjectName(u8(Name));
-    return Widget;
-}
-
-QLabel* caption(QWidget* Parent, const char* Name, const char* Text)
-{
-    return named(new QLabel(u8(Text), Parent), Name);
-}
-
-} // namespace
+static_assert(TfrmOrderNewDlgEx::pgWait == TfrmOrderDlgBase::kWaitPage
+    && TfrmOrderNewDlgEx::pgDone == TfrmOrderDlgBase::kDonePage
+    && TfrmOrderNewDlgEx::pgFail == TfrmOrderDlgBase::kFailPage);
 
 TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
-    : TfrmBaseDlgEx(QStringLiteral("TfrmOrderNewDlgEx"), Parent)
+    : TfrmOrderDlgBase(QStringLiteral("TfrmOrderNewDlgEx"), Parent)
 {
     setWindowTitle(u8("订单"));
-    auto* root = new QVBoxLayout(this);
-
-    // Header: product name and account.
-    auto* header = new QHBoxLayout;
-    lblProName = named(new QLabel(this), "lblProName");
-    QFont hf = lblProName->font();
-    hf.setPixelSize(16);
-    hf.setBold(true);
-    lblProName->setFont(hf);
-    lblCustId = named(new QLabel(this), "lblCustId");
-    header->addWidget(lblProName);
-    header->addStretch();
-    header->addWidget(lblCustId);
-    root->addLayout(header);
-
-    pnPages = named(new QStackedWidget(this), "pnPages");
-    PageControl1 = named(new QTabWidget(pnPages), "PageControl1");
-    pnPages->addWidget(PageControl1);
-    root->addWidget(pnPages);
 
     // ---- market page
     tsMarket = named(new QWidget, "tsMarket");
@@ -92,52 +40,35 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
         cmbQty = named(new QComboBox(tsMarket), "cmbQty");
         edtAmount = readOnlyEdit(tsMarket, "edtAmount");
         sEdit1 = readOnlyEdit(tsMarket, "sEdit1");
-        chbStop = named(new QCheckBox(u8("止损"), tsMarket), "chbStop");
-        chbLimit = named(new QCheckBox(u8("止盈"), tsMarket), "chbLimit");
-        edtStop = named(new TOrderSpinEdit(tsMarket), "edtStop");
-        edtLimit = named(new TOrderSpinEdit(tsMarket), "edtLimit");
-        edtStop->setEnabled(false);
-        edtLimit->setEnabled(false);
-        edtStopHint = readOnlyEdit(tsMarket, "edtStopHint");
-        edtLimitHint = readOnlyEdit(tsMarket, "edtLimitHint");
+        addStopLimitRows(g, 3, 1, "", chbStop, chbLimit, edtStop, edtLimit, edtStopHint, edtLimitHint);
         lblCustId2 = named(new QLabel(tsMarket), "lblCustId2");
-        g->addWidget(caption(tsMarket, "lblQty", "手数："), 0, 0);
-        g->addWidget(cmbQty, 0, 1);
-        g->addWidget(caption(tsMarket, "lblAmount", "交易量："), 1, 0);
-        g->addWidget(edtAmount, 1, 1);
+        addField(g, 0, "lblQty", "手数：", cmbQty);
+        addField(g, 1, "lblAmount", "交易量：", edtAmount);
         g->addWidget(caption(tsMarket, "lblMargin", "要求已付预付款:"), 2, 0);
         // Both sides of the margin ("1,204.80 / 1,205.00 CNY") need the hint column too.
         g->addWidget(sEdit1, 2, 1, 1, 2);
-        g->addWidget(chbStop, 3, 0);
-        g->addWidget(edtStop, 3, 1);
-        g->addWidget(edtStopHint, 3, 2);
-        g->addWidget(chbLimit, 4, 0);
-        g->addWidget(edtLimit, 4, 1);
-        g->addWidget(edtLimitHint, 4, 2);
-        g->addWidget(caption(tsMarket, "lblAccount", "账户："), 5, 0);
-        g->addWidget(lblCustId2, 5, 1);
+        addField(g, 5, "lblAccount", "账户：", lblCustId2);
 
+        // A side's price panel over a captioned label (the high under the
+        // sell side, the low under the buy side).
+        auto priceColumn = [](TPricePanel* Panel, QLabel* Caption, QLabel* Value) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(Caption);
+            row->addWidget(Value);
+            auto* column = new QVBoxLayout;
+            column->addWidget(Panel);
+            column->addLayout(row);
+            return column;
+        };
         auto* prices = new QHBoxLayout;
-        auto* sellBox = new QVBoxLayout;
         sPanel3 = named(new TPricePanel(tsMarket), "sPanel3");
-        sPanel3->SetTitleColors("#FF0B00", "#CB214E");
+        sPanel3->SetSideColors(false);
         lblHigh = named(new QLabel(tsMarket), "lblHigh");
-        auto* highRow = new QHBoxLayout;
-        highRow->addWidget(caption(tsMarket, "lblHighCap", "最高:"));
-        highRow->addWidget(lblHigh);
-        sellBox->addWidget(sPanel3);
-        sellBox->addLayout(highRow);
-        auto* buyBox = new QVBoxLayout;
+        prices->addLayout(priceColumn(sPanel3, caption(tsMarket, "lblHighCap", "最高:"), lblHigh));
         sPanel4 = named(new TPricePanel(tsMarket), "sPanel4");
-        sPanel4->SetTitleColors("#4AB902", "#3D9503");
+        sPanel4->SetSideColors(true);
         lblLow = named(new QLabel(tsMarket), "lblLow");
-        auto* lowRow = new QHBoxLayout;
-        lowRow->addWidget(caption(tsMarket, "lblLowCap", "最低"));
-        lowRow->addWidget(lblLow);
-        buyBox->addWidget(sPanel4);
-        buyBox->addLayout(lowRow);
-        prices->addLayout(sellBox);
-        prices->addLayout(buyBox);
+        prices->addLayout(priceColumn(sPanel4, caption(tsMarket, "lblLowCap", "最低"), lblLow));
         g->addLayout(prices, 0, 3, 6, 1);
         g->setColumnStretch(3, 1);
     }
@@ -155,14 +86,7 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
         edtStopLimitHint = readOnlyEdit(tsPending, "edtStopLimitHint");
         cmbQty2 = named(new QComboBox(tsPending), "cmbQty2");
         edtAmount2 = readOnlyEdit(tsPending, "edtAmount2");
-        chbStop2 = named(new QCheckBox(u8("止损"), tsPending), "chbStop2");
-        chbLimit2 = named(new QCheckBox(u8("止盈"), tsPending), "chbLimit2");
-        edtStop2 = named(new TOrderSpinEdit(tsPending), "edtStop2");
-        edtLimit2 = named(new TOrderSpinEdit(tsPending), "edtLimit2");
-        edtStop2->setEnabled(false);
-        edtLimit2->setEnabled(false);
-        edtStopHint2 = readOnlyEdit(tsPending, "edtStopHint2");
-        edtLimitHint2 = readOnlyEdit(tsPending, "edtLimitHint2");
+        addStopLimitRows(g, 5, 1, "2", chbStop2, chbLimit2, edtStop2, edtLimit2, edtStopHint2, edtLimitHint2);
         lblTickCaption = named(new QLabel(tsPending), "lblTickCaption");
         btnSubmit = named(new QPushButton(u8("提交"), tsPending), "btnSubmit");
         btnCancel = named(new QPushButton(u8("取消"), tsPending), "btnCancel");
@@ -172,72 +96,17 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
         sides->addStretch();
         g->addLayout(sides, 0, 0, 1, 2);
         g->addWidget(lblTickCaption, 0, 2);
-        g->addWidget(caption(tsPending, "lblPendType", "类型："), 1, 0);
-        g->addWidget(cmbPendType, 1, 1);
-        g->addWidget(caption(tsPending, "lblStopLimit", "价格："), 2, 0);
-        g->addWidget(edtStopLimit, 2, 1);
+        addField(g, 1, "lblPendType", "类型：", cmbPendType);
+        addField(g, 2, "lblStopLimit", "价格：", edtStopLimit);
         g->addWidget(edtStopLimitHint, 2, 2);
-        g->addWidget(caption(tsPending, "lblQty2", "手数："), 3, 0);
-        g->addWidget(cmbQty2, 3, 1);
-        g->addWidget(caption(tsPending, "lblAmount2", "交易量："), 4, 0);
-        g->addWidget(edtAmount2, 4, 1);
-        g->addWidget(chbStop2, 5, 0);
-        g->addWidget(edtStop2, 5, 1);
-        g->addWidget(edtStopHint2, 5, 2);
-        g->addWidget(chbLimit2, 6, 0);
-        g->addWidget(edtLimit2, 6, 1);
-        g->addWidget(edtLimitHint2, 6, 2);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(btnSubmit);
-        buttons->addWidget(btnCancel);
-        g->addLayout(buttons, 7, 0, 1, 3);
+        addField(g, 3, "lblQty2", "手数：", cmbQty2);
+        addField(g, 4, "lblAmount2", "交易量：", edtAmount2);
+        addButtonRow(g, 7, 3, { btnSubmit, btnCancel });
     }
     PageControl1->addTab(tsPending, u8("委托开仓"));
-
-    // ---- waiting, done, failed
-    tsWait = named(new QWidget, "tsWait");
-    {
-        auto* v = new QVBoxLayout(tsWait);
-        v->addStretch();
-        v->addWidget(caption(tsWait, "lblWait1", "请等待,订单正在处理..."), 0, Qt::AlignCenter);
-        v->addWidget(caption(tsWait, "lblWait2", "请等待系统回应,可能需要等一会"), 0, Qt::AlignCenter);
-        btnCancelOp = named(new QPushButton(u8("取消操作"), tsWait), "btnCancelOp");
-        v->addWidget(btnCancelOp, 0, Qt::AlignCenter);
-        v->addStretch();
-    }
-    tsDone = named(new QWidget, "tsDone");
-    {
-        auto* v = new QVBoxLayout(tsDone);
-        lblDone = named(new QLabel(tsDone), "lblDone");
-        lblDone->setAlignment(Qt::AlignCenter);
-        btnDoneOk = named(new QPushButton(u8("确定"), tsDone), "btnDoneOk");
-        v->addStretch();
-        v->addWidget(lblDone);
-        v->addWidget(btnDoneOk, 0, Qt::AlignCenter);
-        v->addStretch();
-    }
-    tsFail = named(new QWidget, "tsFail");
-    {
-        auto* v = new QVBoxLayout(tsFail);
-        lblFail = named(new QLabel(tsFail), "lblFail");
-        lblFail->setAlignment(Qt::AlignCenter);
-        lblFail->setWordWrap(true);
-        btnFailOk = named(new QPushButton(u8("确定"), tsFail), "btnFailOk");
-        v->addStretch();
-        v->addWidget(lblFail);
-        v->addWidget(btnFailOk, 0, Qt::AlignCenter);
-        v->addStretch();
-    }
-    pnPages->addWidget(tsWait);
-    pnPages->addWidget(tsDone);
-    pnPages->addWidget(tsFail);
+    addResultPages();
 
     // Handlers.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
-        if (m_page == pgMarket || m_page == pgPending)
-            m_page = Index == 0 ? pgMarket : pgPending;
-    });
     connect(cmbQty, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
     connect(cmbQty2, &QComboBox::currentIndexChanged, this, [this] { qty2Changed(); });
     connect(chbStop, &QCheckBox::toggled, edtStop, &QWidget::setEnabled);
@@ -255,10 +124,6 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
     connect(
         btnSubmit, &QPushButton::clicked, this, [this] { SubmitOrder(rbSell->isChecked() ? kSell : kBuy); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(btnCancelOp, &QPushButton::clicked, this, [this] { askCancel(); });
-    connect(btnDoneOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnFailOk, &QPushButton::clicked, this,
-        [this] { SetPage(m_request.stype == kStypeMarket ? pgMarket : pgPending); });
 
     FormCreate();
 
@@ -280,22 +145,14 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
     m_request.CustId = cust ? cust->CustId : std::string();
 
     const double factor = LotFactorOf(cust);
-    std::vector<std::string> qtys;
-    FillOrderQtys(Trading() ? Trading()->Company : nullptr, factor, 0, qtys);
-    for (const std::string& q : qtys) {
-        cmbQty->addItem(QString::fromStdString(q));
-        cmbQty2->addItem(QString::fromStdString(q));
-    }
-    const int sel = IndexOfQty(qtys, (cust ? cust->DefaultQty : 0) * factor);
-    cmbQty->setCurrentIndex(sel);
-    cmbQty2->setCurrentIndex(sel);
+    FillQtyBoxes(Trading() ? Trading()->Company : nullptr, factor, 0, (cust ? cust->DefaultQty : 0) * factor,
+        { cmbQty, cmbQty2 });
     SetPage(pgMarket);
 }
 
-TfrmOrderNewDlgEx::~TfrmOrderNewDlgEx()
+int TfrmOrderNewDlgEx::entryPageAfterFailure() const
 {
-    if (Trading() && Trading()->OrderDialog == this)
-        Trading()->OrderDialog = nullptr;
+    return m_request.stype == kStypeMarket ? pgMarket : pgPending;
 }
 
 TProductItem* TfrmOrderNewDlgEx::product() const
@@ -313,8 +170,7 @@ double TfrmOrderNewDlgEx::lots(const QComboBox* List) const
 
 void TfrmOrderNewDlgEx::Prepare(const std::string& Symbol, bool Pending)
 {
-    if (Trading())
-        Trading()->OrderDialog = this;
+    receiveReceipts();
     loadSymbol(Symbol);
     SetPage(Pending ? pgPending : pgMarket);
 }
@@ -355,66 +211,17 @@ void TfrmOrderNewDlgEx::loadSymbol(const std::string& Symbol)
     edtStopLimit->setValue(p->Bid + pip * p->HangPips);
     qtyChanged();
     qty2Changed();
-    const QString bid = QString::fromStdString(FormatPrice(p->Digit, false, "", p->Bid));
-    const QString ask = QString::fromStdString(FormatPrice(p->Digit, false, "", p->Ask));
-    lblTickCaption->setText(QStringLiteral(" %1 / %2").arg(bid, ask));
+    lblTickCaption->setText(QuoteCaption(p->Digit, p->Bid, p->Ask));
     sPanel3->ShowPrice(p->Bid, p->Digit);
     sPanel4->ShowPrice(p->Ask, p->Digit);
-    lblHigh->setText(bid);
-    lblLow->setText(ask);
-    auto distance = [p](const char* Prefix, int Pips) {
-        return u8(Prefix) + QString::fromStdString(FormatPrice(p->Digit, true, "", Pips * p->dUnit));
-    };
-    edtStopHint->setText(distance("距离当前价格 ", p->StopPips));
-    edtLimitHint->setText(distance("距离当前价格 ", p->LimitPips));
-    edtStopHint2->setText(distance("距离委托价 ", p->StopPips));
-    edtLimitHint2->setText(distance("距离委托价 ", p->LimitPips));
-    edtStopLimitHint->setText(distance("距离当前价格 ", p->HangPips));
-}
-
-void TfrmOrderNewDlgEx::SetPage(TPage Page)
-{
-    m_page = Page;
-    switch (Page) {
-    case pgMarket:
-    case pgPending:
-        pnPages->setCurrentWidget(PageControl1);
-        PageControl1->setCurrentWidget(Page == pgMarket ? tsMarket : tsPending);
-        break;
-    case pgWait:
-        pnPages->setCurrentWidget(tsWait);
-        break;
-    case pgDone:
-        pnPages->setCurrentWidget(tsDone);
-        break;
-    case pgFail:
-        pnPages->setCurrentWidget(tsFail);
-        break;
-    }
-}
-
-void TfrmOrderNewDlgEx::closeEvent(QCloseEvent* Event)
-{
-    // While waiting the order is on its way; the title bar cannot close.
-    if (m_page == pgWait) {
-        Event->ignore();
-        return;
-    }
-    TfrmBaseDlgEx::closeEvent(Event);
-}
-
-void TfrmOrderNewDlgEx::reject()
-{
-    if (m_page == pgWait)
-        return;
-    TfrmBaseDlgEx::reject();
-}
-
-void TfrmOrderNewDlgEx::askCancel()
-{
-    if (AskYesNo(
-            this, Utf8ToGbk("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
-        done(QDialog::Rejected);
+    // Until the first quote the high and low labels show Bid and Ask.
+    lblHigh->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", p->Bid)));
+    lblLow->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", p->Ask)));
+    edtStopHint->setText(DistanceHint("距离当前价格 ", *p, p->StopPips));
+    edtLimitHint->setText(DistanceHint("距离当前价格 ", *p, p->LimitPips));
+    edtStopHint2->setText(DistanceHint("距离委托价 ", *p, p->StopPips));
+    edtLimitHint2->setText(DistanceHint("距离委托价 ", *p, p->LimitPips));
+    edtStopLimitHint->setText(DistanceHint("距离当前价格 ", *p, p->HangPips));
 }
 
 void TfrmOrderNewDlgEx::UpdateTick(TTickUpdateObserver*, const TTickRec& Tick)
@@ -422,9 +229,7 @@ void TfrmOrderNewDlgEx::UpdateTick(TTickUpdateObserver*, const TTickRec& Tick)
     TProductItem* p = product();
     if (!p || Tick.SymbolView() != m_symbol)
         return;
-    lblTickCaption->setText(QStringLiteral(" %1 / %2")
-                                .arg(QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.Bid)),
-                                    QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.Ask))));
+    lblTickCaption->setText(QuoteCaption(p->Digit, Tick.Bid, Tick.Ask));
     sPanel3->ShowPrice(Tick.Bid, p->Digit);
     sPanel4->ShowPrice(Tick.Ask, p->Digit);
     lblHigh->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", Tick.High)));
@@ -596,9 +401,9 @@ bool TfrmOrderNewDlgEx::checkRequest(bool Market)
 
 void TfrmOrderNewDlgEx::SubmitOrder(int Side)
 {
-    if (!product() || (m_page != pgMarket && m_page != pgPending))
+    if (!product() || (Page() != pgMarket && Page() != pgPending))
         return;
-    const bool market = m_page == pgMarket;
+    const bool market = Page() == pgMarket;
     buildRequest(Side, market);
     if (!checkRequest(market))
         return;
@@ -609,21 +414,10 @@ void TfrmOrderNewDlgEx::SubmitOrder(int Side)
         showFailed(err);
 }
 
-void TfrmOrderNewDlgEx::showFailed(const std::string& TextGbk)
-{
-    lblFail->setText(fromGbk(TextGbk));
-    SetPage(pgFail);
-}
-
 void TfrmOrderNewDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
 {
-    if (!Receipt.Accepted()) {
-        std::string text = TradeFailedText();
-        if (Resources())
-            text = Resources()->GetResCode("", Receipt.MessageId, text);
-        showFailed(text);
+    if (showRejected(Receipt))
         return;
-    }
     const TCustBillItem& r = m_request;
     const bool market = r.stype == kStypeMarket;
     const bool sell = r.itype == kSell;
@@ -642,8 +436,7 @@ void TfrmOrderNewDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
               .arg(u8(market ? "市价订单" : "委托订单"), fromGbk(Receipt.BillId), orderText,
                   QString::fromStdString(FormatAmount(2, true, "", lotsValue)), QString::fromStdString(name),
                   u8("于价位:"), QString::fromStdString(GeneralNumber(Receipt.Price)), u8("成功"));
-    lblDone->setText(text);
-    SetPage(pgDone);
+    showDone(text);
 }
 
 } // namespace zeb

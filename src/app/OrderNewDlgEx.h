@@ -3,7 +3,7 @@
 // entry order for one symbol. Orders are one-way; the result comes later as a
 // receipt, so the dialog has a waiting page and two result pages.
 
-#include "app/BaseDlgEx.h"
+#include "app/OrderDlgTools.h"
 
 #include "model/Records.h"
 
@@ -15,19 +15,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
-class QTabWidget;
 
 namespace zeb {
 
-class TOrderSpinEdit;
-class TPricePanel;
-
-class TfrmOrderNewDlgEx : public TfrmBaseDlgEx {
+class TfrmOrderNewDlgEx : public TfrmOrderDlgBase {
     Q_OBJECT
 public:
     explicit TfrmOrderNewDlgEx(QWidget* Parent = nullptr);
-    ~TfrmOrderNewDlgEx() override;
 
     enum TPage { pgMarket, pgPending, pgWait, pgDone, pgFail };
 
@@ -38,8 +32,8 @@ public:
     // The same without running modally (the caller shows the dialog).
     void Prepare(const std::string& Symbol, bool Pending);
 
-    void SetPage(TPage Page);
-    TPage Page() const { return m_page; }
+    void SetPage(TPage Page) { showPage(Page); }
+    TPage Page() const { return static_cast<TPage>(page()); }
     // Side 0 sell, 1 buy.
     void SubmitOrder(int Side);
     const TCustBillItem& Request() const { return m_request; }
@@ -48,18 +42,9 @@ public:
     void UpdateTick(TTickUpdateObserver* Sender, const TTickRec& Tick) override;
     void DoOrderReceipt(const TOrderReceipt& Receipt) override;
 
-    // Header.
-    QLabel* lblProName;
-    QLabel* lblCustId;
-    // Pages: the two entry pages are tabs of PageControl1; the result pages
-    // replace the tabs.
-    QStackedWidget* pnPages;
-    QTabWidget* PageControl1;
+    // The two entry pages, tabs of PageControl1.
     QWidget* tsMarket;
     QWidget* tsPending;
-    QWidget* tsWait;
-    QWidget* tsDone;
-    QWidget* tsFail;
     // Market page.
     QComboBox* cmbQty;
     QLineEdit* edtAmount;
@@ -92,16 +77,9 @@ public:
     QLabel* lblTickCaption;
     QPushButton* btnSubmit;
     QPushButton* btnCancel;
-    // Result pages.
-    QPushButton* btnCancelOp;
-    QLabel* lblDone;
-    QPushButton* btnDoneOk;
-    QLabel* lblFail;
-    QPushButton* btnFailOk;
 
 protected:
-    void closeEvent(QCloseEvent* Event) override;
-    void reject() override;
+    int entryPageAfterFailure() const override;
 
 private:
     void loadSymbol(const std::string& Symbol);
@@ -111,15 +89,12 @@ private:
     void pendTypeChanged();
     void buildRequest(int Side, bool Market);
     bool checkRequest(bool Market);
-    void showFailed(const std::string& TextGbk);
-    void askCancel();
     double lots(const QComboBox* List) const;
     TProductItem* product() const;
 
     std::string m_symbol;
     bool m_hasProduct = false;
     TCustBillItem m_request;
-    TPage m_page = pgMarket;
     bool m_pendTypeHandler = true;
 };
 

@@ -8,19 +8,15 @@
 #include "model/CustBills.h"
 #include "model/PriceMath.h"
 #include "model/Products.h"
-#include "model/SYSResources.h"
 #include "net/ClientTrading.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,59 +25,14 @@
 
 namespace zeb {
 
-namespace {
-
-QString u8(const char* Utf8)
-{
-    return QString::fromUtf8(Utf8);
-}
-
-QString fromGbk(const std::string& Gbk)
-{
-    return QString::fromStdString(GbkToUtf8(Gbk));
-}
-
-template <class W> W* named(W* Widget, const char* Name)
-{
-    Widget->setObjectName(u8(Name));
-    return Widget;
-}
-
-QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
-{
-    auto* e = named(new QLineEdit(Parent), Name);
-    e->setReadOnly(true);
-    return e;
-}
-
-QLabel* caption(QWidget* Parent, const char* Name, const char* Text)
-{
-    return named(new QLabel(u8(Text), Parent), Name);
-}
-
-} // namespace
+static_assert(TfrmOrderSellDlgEx::pgWait == TfrmOrderDlgBase::kWaitPage
+    && TfrmOrderSellDlgEx::pgDone == TfrmOrderDlgBase::kDonePage
+    && TfrmOrderSellDlgEx::pgFail == TfrmOrderDlgBase::kFailPage);
 
 TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
-    : TfrmBaseDlgEx(QStringLiteral("TfrmOrderSellDlgEx"), Parent)
+    : TfrmOrderDlgBase(QStringLiteral("TfrmOrderSellDlgEx"), Parent)
 {
     setWindowTitle(QStringLiteral("Order"));
-    auto* root = new QVBoxLayout(this);
-    auto* header = new QHBoxLayout;
-    lblProName = named(new QLabel(this), "lblProName");
-    QFont hf = lblProName->font();
-    hf.setPixelSize(16);
-    hf.setBold(true);
-    lblProName->setFont(hf);
-    lblCustId = named(new QLabel(this), "lblCustId");
-    header->addWidget(lblProName);
-    header->addStretch();
-    header->addWidget(lblCustId);
-    root->addLayout(header);
-
-    pnPages = named(new QStackedWidget(this), "pnPages");
-    PageControl1 = named(new QTabWidget(pnPages), "PageControl1");
-    pnPages->addWidget(PageControl1);
-    root->addWidget(pnPages);
 
     tsClose = named(new QWidget, "tsClose");
     {
@@ -97,18 +48,12 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
         lblTickCaption = named(new QLabel(tsClose), "lblTickCaption");
         sPanel3 = named(new TPricePanel(tsClose), "sPanel3");
         sPanel3->Title->setText(u8("平仓价"));
-        g->addWidget(caption(tsClose, "lblBillId", "订单号："), 0, 0);
-        g->addWidget(edtBillId, 0, 1);
-        g->addWidget(caption(tsClose, "lblBS", "买卖："), 1, 0);
-        g->addWidget(cmbBS, 1, 1);
-        g->addWidget(caption(tsClose, "lblOpenPrice", "开仓价："), 2, 0);
-        g->addWidget(edtOpenPrice, 2, 1);
-        g->addWidget(caption(tsClose, "lblProfit", "浮动盈亏:"), 3, 0);
-        g->addWidget(sEdit1, 3, 1);
-        g->addWidget(caption(tsClose, "lblQty", "平仓数量："), 4, 0);
-        g->addWidget(cmbQty, 4, 1);
-        g->addWidget(caption(tsClose, "lblAmount", "合约数："), 5, 0);
-        g->addWidget(edtAmount, 5, 1);
+        addField(g, 0, "lblBillId", "订单号：", edtBillId);
+        addField(g, 1, "lblBS", "买卖：", cmbBS);
+        addField(g, 2, "lblOpenPrice", "开仓价：", edtOpenPrice);
+        addField(g, 3, "lblProfit", "浮动盈亏:", sEdit1);
+        addField(g, 4, "lblQty", "平仓数量：", cmbQty);
+        addField(g, 5, "lblAmount", "合约数：", edtAmount);
         auto* right = new QVBoxLayout;
         right->addWidget(sPanel3);
         right->addWidget(lblTickCaption, 0, Qt::AlignCenter);
@@ -126,82 +71,21 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
         cmbBS2->setEnabled(false);
         cmbQty2 = named(new QComboBox(tsStopLimit), "cmbQty2");
         edtOpenPrice2 = readOnlyEdit(tsStopLimit, "edtOpenPrice2");
-        chbStop = named(new QCheckBox(u8("止损"), tsStopLimit), "chbStop");
-        chbLimit = named(new QCheckBox(u8("止盈"), tsStopLimit), "chbLimit");
-        edtStop = named(new TOrderSpinEdit(tsStopLimit), "edtStop");
-        edtLimit = named(new TOrderSpinEdit(tsStopLimit), "edtLimit");
-        edtStop->setEnabled(false);
-        edtLimit->setEnabled(false);
-        edtStopHint = readOnlyEdit(tsStopLimit, "edtStopHint");
-        edtLimitHint = readOnlyEdit(tsStopLimit, "edtLimitHint");
+        addStopLimitRows(g, 4, 2, "", chbStop, chbLimit, edtStop, edtLimit, edtStopHint, edtLimitHint);
         lblCustId2 = named(new QLabel(tsStopLimit), "lblCustId2");
         btnSubmit = named(new QPushButton(u8("提交"), tsStopLimit), "btnSubmit");
         btnCancel = named(new QPushButton(u8("取消"), tsStopLimit), "btnCancel");
-        g->addWidget(caption(tsStopLimit, "lblBillId2", "订单号："), 0, 0);
-        g->addWidget(edtBillId2, 0, 1);
+        addField(g, 0, "lblBillId2", "订单号：", edtBillId2);
         g->addWidget(caption(tsStopLimit, "lblAccount2", "账户："), 0, 2);
         g->addWidget(lblCustId2, 0, 3);
-        g->addWidget(caption(tsStopLimit, "lblBS2", "买卖："), 1, 0);
-        g->addWidget(cmbBS2, 1, 1);
-        g->addWidget(caption(tsStopLimit, "lblQty2", "手数："), 2, 0);
-        g->addWidget(cmbQty2, 2, 1);
-        g->addWidget(caption(tsStopLimit, "lblOpenPrice2", "开仓价："), 3, 0);
-        g->addWidget(edtOpenPrice2, 3, 1);
-        g->addWidget(chbStop, 4, 0);
-        g->addWidget(edtStop, 4, 1);
-        g->addWidget(edtStopHint, 4, 2, 1, 2);
-        g->addWidget(chbLimit, 5, 0);
-        g->addWidget(edtLimit, 5, 1);
-        g->addWidget(edtLimitHint, 5, 2, 1, 2);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(btnSubmit);
-        buttons->addWidget(btnCancel);
-        g->addLayout(buttons, 6, 0, 1, 4);
+        addField(g, 1, "lblBS2", "买卖：", cmbBS2);
+        addField(g, 2, "lblQty2", "手数：", cmbQty2);
+        addField(g, 3, "lblOpenPrice2", "开仓价：", edtOpenPrice2);
+        addButtonRow(g, 6, 4, { btnSubmit, btnCancel });
     }
     PageControl1->addTab(tsStopLimit, u8("委托平仓"));
+    addResultPages();
 
-    tsWait = named(new QWidget, "tsWait");
-    {
-        auto* v = new QVBoxLayout(tsWait);
-        v->addStretch();
-        v->addWidget(caption(tsWait, "lblWait1", "请等待,订单正在处理..."), 0, Qt::AlignCenter);
-        v->addWidget(caption(tsWait, "lblWait2", "请等待系统回应,可能需要等一会"), 0, Qt::AlignCenter);
-        btnCancelOp = named(new QPushButton(u8("取消操作"), tsWait), "btnCancelOp");
-        v->addWidget(btnCancelOp, 0, Qt::AlignCenter);
-        v->addStretch();
-    }
-    tsDone = named(new QWidget, "tsDone");
-    {
-        auto* v = new QVBoxLayout(tsDone);
-        lblDone = named(new QLabel(tsDone), "lblDone");
-        lblDone->setAlignment(Qt::AlignCenter);
-        btnDoneOk = named(new QPushButton(u8("确定"), tsDone), "btnDoneOk");
-        v->addStretch();
-        v->addWidget(lblDone);
-        v->addWidget(btnDoneOk, 0, Qt::AlignCenter);
-        v->addStretch();
-    }
-    tsFail = named(new QWidget, "tsFail");
-    {
-        auto* v = new QVBoxLayout(tsFail);
-        lblFail = named(new QLabel(tsFail), "lblFail");
-        lblFail->setAlignment(Qt::AlignCenter);
-        lblFail->setWordWrap(true);
-        btnFailOk = named(new QPushButton(u8("确定"), tsFail), "btnFailOk");
-        v->addStretch();
-        v->addWidget(lblFail);
-        v->addWidget(btnFailOk, 0, Qt::AlignCenter);
-        v->addStretch();
-    }
-    pnPages->addWidget(tsWait);
-    pnPages->addWidget(tsDone);
-    pnPages->addWidget(tsFail);
-
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int Index) {
-        if (m_page == pgClose || m_page == pgStopLimit)
-            m_page = Index == 0 ? pgClose : pgStopLimit;
-    });
     connect(cmbQty, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
     connect(cmbQty2, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
     connect(cmbBS, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
@@ -211,13 +95,6 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
     sPanel3->OnClick = [this] { ClosePosition(); };
     connect(btnSubmit, &QPushButton::clicked, this, [this] { SubmitStopLimit(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    connect(btnCancelOp, &QPushButton::clicked, this, [this] {
-        if (AskYesNo(
-                this, Utf8ToGbk("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
-            done(QDialog::Rejected);
-    });
-    connect(btnDoneOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(btnFailOk, &QPushButton::clicked, this, [this] { SetPage(pgClose); });
 
     FormCreate();
 
@@ -229,12 +106,6 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
         c->setItemText(1, buy);
     }
     SetPage(pgClose);
-}
-
-TfrmOrderSellDlgEx::~TfrmOrderSellDlgEx()
-{
-    if (Trading() && Trading()->OrderDialog == this)
-        Trading()->OrderDialog = nullptr;
 }
 
 TProductItem* TfrmOrderSellDlgEx::product() const
@@ -270,8 +141,8 @@ bool TfrmOrderSellDlgEx::Prepare(const std::string& BillId, bool Close)
         m_position.Assign(*b);
     }
     fill();
-    if (Close && Trading())
-        Trading()->OrderDialog = this;
+    if (Close)
+        receiveReceipts();
     SetPage(Close ? pgClose : pgStopLimit);
     return true;
 }
@@ -300,10 +171,8 @@ void TfrmOrderSellDlgEx::fill()
         lblProName->setText(fromGbk(p->sName));
         edtStop->SetPrecision(p->Digit, 1.0);
         edtLimit->SetPrecision(p->Digit, 1.0);
-        edtStopHint->setText(u8("距离当前价格 ")
-            + QString::fromStdString(FormatPrice(p->Digit, true, "", p->StopPips * p->dUnit)));
-        edtLimitHint->setText(u8("距离当前价格 ")
-            + QString::fromStdString(FormatPrice(p->Digit, true, "", p->LimitPips * p->dUnit)));
+        edtStopHint->setText(DistanceHint("距离当前价格 ", *p, p->StopPips));
+        edtLimitHint->setText(DistanceHint("距离当前价格 ", *p, p->LimitPips));
     }
     lblCustId->setText(fromGbk(b.CustId));
     lblCustId2->setText(fromGbk(b.CustId));
@@ -315,21 +184,8 @@ void TfrmOrderSellDlgEx::fill()
 
     const double factor = LotFactorOf(Customer());
     const int openQty = b.Qty - b.CloseQty;
-    std::vector<std::string> qtys;
-    FillOrderQtys(Trading() ? Trading()->Company : nullptr, factor, openQty, qtys);
-    cmbQty->blockSignals(true);
-    cmbQty2->blockSignals(true);
-    cmbQty->clear();
-    cmbQty2->clear();
-    for (const std::string& q : qtys) {
-        cmbQty->addItem(QString::fromStdString(q));
-        cmbQty2->addItem(QString::fromStdString(q));
-    }
-    const int sel = IndexOfQty(qtys, factor * openQty);
-    cmbQty->setCurrentIndex(sel);
-    cmbQty2->setCurrentIndex(sel);
-    cmbQty->blockSignals(false);
-    cmbQty2->blockSignals(false);
+    FillQtyBoxes(
+        Trading() ? Trading()->Company : nullptr, factor, openQty, factor * openQty, { cmbQty, cmbQty2 });
     edtAmount->setText(QString::number(b.Amount - b.CloseAmount));
 
     const QString open = QString::fromStdString(FormatPrice(digit, false, "", b.OpenPrice));
@@ -344,11 +200,7 @@ void TfrmOrderSellDlgEx::fill()
     edtStop->setEnabled(b.Stop != 0);
     edtLimit->setEnabled(b.Limit != 0);
 
-    const bool buy = b.itype != kSell;
-    if (buy)
-        sPanel3->SetTitleColors("#4AB902", "#3D9503");
-    else
-        sPanel3->SetTitleColors("#FF0B00", "#CB214E");
+    sPanel3->SetSideColors(b.itype != kSell);
     showClosePrice();
 }
 
@@ -443,7 +295,7 @@ void TfrmOrderSellDlgEx::SubmitStopLimit()
 
 void TfrmOrderSellDlgEx::ClosePosition()
 {
-    if (m_page != pgClose)
+    if (Page() != pgClose)
         return;
     const double factor = LotFactorOf(Customer());
     TCustBillItem& r = m_request;
@@ -464,21 +316,10 @@ void TfrmOrderSellDlgEx::ClosePosition()
         showFailed(err);
 }
 
-void TfrmOrderSellDlgEx::showFailed(const std::string& TextGbk)
-{
-    lblFail->setText(fromGbk(TextGbk));
-    SetPage(pgFail);
-}
-
 void TfrmOrderSellDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
 {
-    if (!Receipt.Accepted()) {
-        std::string text = TradeFailedText();
-        if (Resources())
-            text = Resources()->GetResCode("", Receipt.MessageId, text);
-        showFailed(text);
+    if (showRejected(Receipt))
         return;
-    }
     TProducts* products = Products();
     auto lotsOf = [&](int32_t Amount) {
         const double l = products ? products->AmountToLots(m_position.Symbol, Amount) : 0;
@@ -493,45 +334,7 @@ void TfrmOrderSellDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
                                  QString::fromStdString(GeneralNumber(m_position.OpenPrice)), u8("成功"),
                                  u8("平仓 ") + lotsOf(m_request.Amount) + u8(" 于价位 ")
                                      + QString::fromStdString(GeneralNumber(Receipt.Price)));
-    lblDone->setText(text);
-    SetPage(pgDone);
-}
-
-void TfrmOrderSellDlgEx::SetPage(TPage Page)
-{
-    m_page = Page;
-    switch (Page) {
-    case pgClose:
-    case pgStopLimit:
-        pnPages->setCurrentWidget(PageControl1);
-        PageControl1->setCurrentWidget(Page == pgClose ? tsClose : tsStopLimit);
-        break;
-    case pgWait:
-        pnPages->setCurrentWidget(tsWait);
-        break;
-    case pgDone:
-        pnPages->setCurrentWidget(tsDone);
-        break;
-    case pgFail:
-        pnPages->setCurrentWidget(tsFail);
-        break;
-    }
-}
-
-void TfrmOrderSellDlgEx::closeEvent(QCloseEvent* Event)
-{
-    if (m_page == pgWait) {
-        Event->ignore();
-        return;
-    }
-    TfrmBaseDlgEx::closeEvent(Event);
-}
-
-void TfrmOrderSellDlgEx::reject()
-{
-    if (m_page == pgWait)
-        return;
-    TfrmBaseDlgEx::reject();
+    showDone(text);
 }
 
 } // namespace zeb

@@ -3,7 +3,7 @@
 // market (a one-way request answered by a receipt), or changes its stop-loss
 // and take-profit (answered at once).
 
-#include "app/BaseDlgEx.h"
+#include "app/OrderDlgTools.h"
 
 #include "model/Records.h"
 
@@ -14,19 +14,13 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
-class QTabWidget;
 
 namespace zeb {
 
-class TOrderSpinEdit;
-class TPricePanel;
-
-class TfrmOrderSellDlgEx : public TfrmBaseDlgEx {
+class TfrmOrderSellDlgEx : public TfrmOrderDlgBase {
     Q_OBJECT
 public:
     explicit TfrmOrderSellDlgEx(QWidget* Parent = nullptr);
-    ~TfrmOrderSellDlgEx() override;
 
     enum TPage { pgClose, pgStopLimit, pgWait, pgDone, pgFail };
 
@@ -36,8 +30,8 @@ public:
     // The same without running modally; false for an unknown bill.
     bool Prepare(const std::string& BillId, bool Close);
 
-    void SetPage(TPage Page);
-    TPage Page() const { return m_page; }
+    void SetPage(TPage Page) { showPage(Page); }
+    TPage Page() const { return static_cast<TPage>(page()); }
     void ClosePosition();
     void SubmitStopLimit();
 
@@ -51,15 +45,8 @@ public:
     const TCustBillItem& CloseRequest() const { return m_request; }
     const TCustBillItem& Position() const { return m_position; }
 
-    QLabel* lblProName;
-    QLabel* lblCustId;
-    QStackedWidget* pnPages;
-    QTabWidget* PageControl1;
     QWidget* tsClose;
     QWidget* tsStopLimit;
-    QWidget* tsWait;
-    QWidget* tsDone;
-    QWidget* tsFail;
     // Close at market.
     QLineEdit* edtBillId;
     QComboBox* cmbBS;
@@ -83,16 +70,9 @@ public:
     QLabel* lblCustId2;
     QPushButton* btnSubmit;
     QPushButton* btnCancel;
-    // Results.
-    QPushButton* btnCancelOp;
-    QLabel* lblDone;
-    QPushButton* btnDoneOk;
-    QLabel* lblFail;
-    QPushButton* btnFailOk;
 
 protected:
-    void closeEvent(QCloseEvent* Event) override;
-    void reject() override;
+    int entryPageAfterFailure() const override { return pgClose; }
 
 private:
     void fill();
@@ -100,7 +80,6 @@ private:
     void qtyChanged();
     void stopChecked(bool On);
     void limitChecked(bool On);
-    void showFailed(const std::string& TextGbk);
     TProductItem* product() const;
     // Refreshes the copy of the position from the list, when it is still there.
     void refreshPosition();
@@ -110,7 +89,6 @@ private:
     TCustBillItem m_position;
     TCustBillItem m_request;
     std::string m_symbol;
-    TPage m_page = pgClose;
 };
 
 } // namespace zeb

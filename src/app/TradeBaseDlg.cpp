@@ -1,5 +1,7 @@
 #include "app/TradeBaseDlg.h"
 
+#include "app/OrderDlgTools.h"
+
 #include "Public/Codec.h"
 #include "Public/Utils.h"
 #include "model/Products.h"
@@ -134,9 +136,7 @@ void TfrmTradeBaseDlg::showQuote()
     TProductItem* p = Product();
     if (!p)
         return;
-    lblTickCaption->setText(QStringLiteral(" %1 / %2")
-                                .arg(QString::fromStdString(FormatPrice(p->Digit, false, "", p->Bid)),
-                                    QString::fromStdString(FormatPrice(p->Digit, false, "", p->Ask))));
+    lblTickCaption->setText(QuoteCaption(p->Digit, p->Bid, p->Ask));
 }
 
 void TfrmTradeBaseDlg::UpdateTick(TTickUpdateObserver*, const TTickRec&)

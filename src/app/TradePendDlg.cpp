@@ -26,11 +26,6 @@ namespace zeb {
 
 namespace {
 
-QString u8(const char* Utf8)
-{
-    return QString::fromUtf8(Utf8);
-}
-
 struct TTypeItem {
     const char* Key;
     const char* Default;
@@ -49,71 +44,43 @@ TfrmTradePendDlg::TfrmTradePendDlg(QWidget* Parent)
     : TfrmTradeBaseDlg(QStringLiteral("TfrmTradePendDlg"), Parent)
 {
     setWindowTitle(QStringLiteral("Pending Order"));
-    gbOrder = new QGroupBox(u8("未决订单"), tsPage1);
-    gbOrder->setObjectName("gbOrder");
+    gbOrder = named(new QGroupBox(u8("未决订单"), tsPage1), "gbOrder");
     auto* g = new QGridLayout(gbOrder);
-    cmbBS2 = new QComboBox(gbOrder);
-    cmbBS2->setObjectName("cmbBS2");
+    cmbBS2 = named(new QComboBox(gbOrder), "cmbBS2");
     cmbBS2->setEnabled(false);
-    edtOpenPrice = new QLineEdit(gbOrder);
-    edtOpenPrice->setObjectName("edtOpenPrice");
-    edtOpenPrice->setReadOnly(true);
-    edtStop2 = new TOrderSpinEdit(gbOrder);
-    edtStop2->setObjectName("edtStop2");
-    edtLimit2 = new TOrderSpinEdit(gbOrder);
-    edtLimit2->setObjectName("edtLimit2");
-    edtStopHint = new QLineEdit(gbOrder);
-    edtStopHint->setObjectName("edtStopHint");
-    edtStopHint->setReadOnly(true);
-    edtLimitHint = new QLineEdit(gbOrder);
-    edtLimitHint->setObjectName("edtLimitHint");
-    edtLimitHint->setReadOnly(true);
-    auto label = [this](const char* Name, const char* Text) {
-        auto* l = new QLabel(u8(Text), gbOrder);
-        l->setObjectName(u8(Name));
-        return l;
-    };
-    g->addWidget(label("lblBS2", "类型："), 0, 0);
-    g->addWidget(cmbBS2, 0, 1);
-    g->addWidget(label("lblOpenPrice", "价格："), 1, 0);
-    g->addWidget(edtOpenPrice, 1, 1);
-    g->addWidget(label("lblStop2", "止损："), 2, 0);
-    g->addWidget(edtStop2, 2, 1);
-    g->addWidget(label("lblStopHint", "参考："), 2, 2);
+    edtOpenPrice = readOnlyEdit(gbOrder, "edtOpenPrice");
+    edtStop2 = named(new TOrderSpinEdit(gbOrder), "edtStop2");
+    edtLimit2 = named(new TOrderSpinEdit(gbOrder), "edtLimit2");
+    edtStopHint = readOnlyEdit(gbOrder, "edtStopHint");
+    edtLimitHint = readOnlyEdit(gbOrder, "edtLimitHint");
+    addField(g, 0, "lblBS2", "类型：", cmbBS2);
+    addField(g, 1, "lblOpenPrice", "价格：", edtOpenPrice);
+    addField(g, 2, "lblStop2", "止损：", edtStop2);
+    g->addWidget(caption(gbOrder, "lblStopHint", "参考："), 2, 2);
     g->addWidget(edtStopHint, 2, 3);
-    g->addWidget(label("lblLimit2", "止盈："), 3, 0);
-    g->addWidget(edtLimit2, 3, 1);
-    g->addWidget(label("lblLimitHint", "参考："), 3, 2);
+    addField(g, 3, "lblLimit2", "止盈：", edtLimit2);
+    g->addWidget(caption(gbOrder, "lblLimitHint", "参考："), 3, 2);
     g->addWidget(edtLimitHint, 3, 3);
     Page1Layout->addWidget(gbOrder, 2, 0, 1, 3);
 
-    btnDelete = new QPushButton(u8("删除订单"), tsPage1);
-    btnDelete->setObjectName("btnDelete");
-    btnModify = new QPushButton(u8("修改订单"), tsPage1);
-    btnModify->setObjectName("btnModify");
-    btnCancel = new QPushButton(u8("取消"), tsPage1);
-    btnCancel->setObjectName("btnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnDelete);
-    buttons->addWidget(btnModify);
-    buttons->addWidget(btnCancel);
-    Page1Layout->addLayout(buttons, 3, 0, 1, 3);
+    btnDelete = named(new QPushButton(u8("删除订单"), tsPage1), "btnDelete");
+    btnModify = named(new QPushButton(u8("修改订单"), tsPage1), "btnModify");
+    btnCancel = named(new QPushButton(u8("取消"), tsPage1), "btnCancel");
+    addButtonRow(Page1Layout, 3, 3, { btnDelete, btnModify, btnCancel });
 
     connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteOrder(); });
     connect(btnModify, &QPushButton::clicked, this, [this] { ModifyOrder(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     // A press on a spin button of an empty edit jumps to the bound.
-    edtStop2->OnSpun = [this] {
-        const double v = edtStop2->value();
-        if (v == 0 || std::fabs(v - edtStop2->singleStep()) < edtStop2->singleStep() / 2)
-            edtStop2->setValue(m_stopBound);
+    auto jumpToBound = [](TOrderSpinEdit* Edit, const double* Bound) {
+        Edit->OnSpun = [Edit, Bound] {
+            const double v = Edit->value();
+            if (v == 0 || std::fabs(v - Edit->singleStep()) < Edit->singleStep() / 2)
+                Edit->setValue(*Bound);
+        };
     };
-    edtLimit2->OnSpun = [this] {
-        const double v = edtLimit2->value();
-        if (v == 0 || std::fabs(v - edtLimit2->singleStep()) < edtLimit2->singleStep() / 2)
-            edtLimit2->setValue(m_limitBound);
-    };
+    jumpToBound(edtStop2, &m_stopBound);
+    jumpToBound(edtLimit2, &m_limitBound);
 
     CreateTradeBase();
     cmbPro->setEnabled(false);
@@ -178,12 +145,7 @@ void TfrmTradePendDlg::fill()
 
     const double factor = LotFactorOf(Customer());
     const int openQty = b.Qty - b.CloseQty;
-    std::vector<std::string> qtys;
-    FillOrderQtys(Trading() ? Trading()->Company : nullptr, factor, openQty, qtys);
-    cmbQty->clear();
-    for (const std::string& q : qtys)
-        cmbQty->addItem(QString::fromStdString(q));
-    cmbQty->setCurrentIndex(IndexOfQty(qtys, factor * openQty));
+    FillQtyBoxes(Trading() ? Trading()->Company : nullptr, factor, openQty, factor * openQty, { cmbQty });
     edtAmount->setText(QString::number(b.Amount - b.CloseAmount));
 
     TProductItem* p = Product();
