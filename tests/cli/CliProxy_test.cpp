@@ -1,95 +1,19 @@
 // zeb-cli logs in to zeb-dealer through real proxies: tinyproxy (HTTP
-// CONNECT) and danted (SOCKS4, SOCKS5), from the connection tests' templates.
+// CONNECT) and danted (SOCKS4, SOCKS5), from the shared templates.
 
 #include "CliSupport.h"
 
-#include <QFile>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "support/ProxyProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdio>
 
 namespace zeb::clitest {
 namespace {
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-class TProxy {
-public:
-    ~TProxy()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            m_proc.terminate();
-            if (!m_proc.waitForFinished(5000))
-                m_proc.kill();
-            m_proc.waitForFinished(5000);
-        }
-    }
-
-    bool Start(const QString& Program, const QString& Template, std::string& Why)
-    {
-        QString exe = QStandardPaths::findExecutable(Program, { "/usr/sbin", "/usr/bin", "/sbin" });
-        if (exe.isEmpty())
-            exe = QStandardPaths::findExecutable(Program);
-        if (exe.isEmpty()) {
-            Why = Program.toStdString() + " is not installed";
-            return false;
-        }
-        QFile in(QString(ZEB_SOURCE_DIR "/tests/net/proxy/") + Template);
-        if (!in.open(QIODevice::ReadOnly)) {
-            Why = "cannot read " + Template.toStdString();
-            return false;
-        }
-        QString text = QString::fromUtf8(in.readAll());
-        Port = freePort();
-        text.replace("@PORT@", QString::number(Port));
-        text.replace("@SOCKSMETHOD@", "none");
-        const QString conf = m_dir.filePath("proxy.conf");
-        QFile out(conf);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) {
-            Why = "cannot write the configuration";
-            return false;
-        }
-        out.close();
-        const QStringList args = Program == "tinyproxy"
-            ? QStringList { "-d", "-c", conf }
-            : QStringList { "-f", conf, "-p", m_dir.filePath("danted.pid"), "-N", "1" };
-        m_proc.setProcessChannelMode(QProcess::MergedChannels);
-        m_proc.start(exe, args);
-        if (!m_proc.waitForStarted(5000)) {
-            Why = "cannot start " + Program.toStdString();
-            return false;
-        }
-        const bool up = pumpUntil(
-            [&] {
-                if (m_proc.state() != QProcess::Running)
-                    return true;
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(Port));
-                return probe.waitForConnected(200);
-            },
-            15000);
-        if (!up || m_proc.state() != QProcess::Running) {
-            Why = Program.toStdString() + " did not come up: " + m_proc.readAll().toStdString();
-            return false;
-        }
-        return true;
-    }
-
-    int Port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_proc;
-};
+using test::freePort;
+using test::TProxyProcess;
 
 TEST(CliProxy, LoginThroughEveryProxyType)
 {
@@ -102,11 +26,11 @@ TEST(CliProxy, LoginThroughEveryProxyType)
     const TAccount* acc = dealer.First("practice");
     ASSERT_NE(acc, nullptr);
 
-    TProxy http, socks;
-    const bool haveHttp = http.Start("tinyproxy", "tinyproxy.conf.in", why);
+    TProxyProcess http, socks;
+    const bool haveHttp = http.Start("tinyproxy", "tinyproxy.conf.in", {}, why);
     if (!haveHttp)
         std::fprintf(stderr, "HTTP proxy skipped: %s\n", why.c_str());
-    const bool haveSocks = socks.Start("danted", "danted.conf.in", why);
+    const bool haveSocks = socks.Start("danted", "danted.conf.in", { { "@SOCKSMETHOD@", "none" } }, why);
     if (!haveSocks)
         std::fprintf(stderr, "SOCKS proxies skipped: %s\n", why.c_str());
     if (!haveHttp && !haveSocks)

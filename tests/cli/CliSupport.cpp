@@ -2,9 +2,6 @@
 
 #include "net/Framing.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -17,127 +14,10 @@ namespace zeb::clitest {
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "cli_tests";
-        static char* argv[] = { name, nullptr };
-        m_app = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QCoreApplication* m_app = nullptr;
-};
-
 [[maybe_unused]] ::testing::Environment* const g_qtEnv
-    = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+    = ::testing::AddGlobalTestEnvironment(new test::TQtEnvironment("cli_tests"));
 
 } // namespace
-
-bool pumpUntil(const std::function<bool()>& Done, int Ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!Done()) {
-        if (clock.elapsed() >= Ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-// ---- dealer ----
-
-TDealer::~TDealer()
-{
-    if (m_proc.state() != QProcess::NotRunning) {
-        m_proc.write("quit\n");
-        if (!m_proc.waitForFinished(3000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
-}
-
-bool TDealer::readLine(std::string& Line, int Ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_proc.canReadLine()) {
-        if (clock.elapsed() > Ms || m_proc.state() == QProcess::NotRunning)
-            return false;
-        m_proc.waitForReadyRead(50);
-    }
-    Line = m_proc.readLine().trimmed().toStdString();
-    return true;
-}
-
-bool TDealer::Start(const QStringList& Extra, std::string& Error)
-{
-#ifndef ZEB_DEALER
-    Error = "zeb-dealer is not built";
-    return false;
-#else
-    m_proc.setProcessChannelMode(QProcess::SeparateChannels);
-    m_proc.setProgram(ZEB_DEALER);
-    m_proc.setArguments(QStringList { "--trade-port", "0", "--tick-port", "0", "--seed", "7" } + Extra);
-    m_proc.start();
-    if (!m_proc.waitForStarted(10000)) {
-        Error = "zeb-dealer did not start";
-        return false;
-    }
-    std::string line;
-    if (!readLine(line, 30000)) {
-        Error = "zeb-dealer printed nothing: " + m_proc.readAllStandardError().toStdString();
-        return false;
-    }
-    std::istringstream in(line);
-    std::string w1, w2, w3, w4;
-    if (!(in >> w1 >> w2 >> TradePort >> w3 >> TickPort >> w4 >> DataPort) || w1 != "listening") {
-        Error = "unexpected first line: " + line;
-        return false;
-    }
-    // The account lines follow at once.
-    while (m_proc.canReadLine() || m_proc.waitForReadyRead(300)) {
-        if (!readLine(line, 1000))
-            break;
-        std::istringstream a(line);
-        std::string k1, k2, k3;
-        TAccount acc;
-        if (a >> k1 >> acc.Id >> k2 >> acc.Password >> k3 >> acc.Type && k1 == "account")
-            Accounts.push_back(acc);
-    }
-    return !Accounts.empty();
-#endif
-}
-
-std::string TDealer::Command(const std::string& Line)
-{
-    m_proc.write((Line + "\n").c_str());
-    m_proc.waitForBytesWritten(1000);
-    std::string answer;
-    while (readLine(answer, 10000))
-        if (answer.rfind("ok", 0) == 0 || answer.rfind("error", 0) == 0)
-            return answer;
-    return {};
-}
-
-const TAccount* TDealer::First(const std::string& Type) const
-{
-    for (const TAccount& a : Accounts)
-        if (a.Type == Type)
-            return &a;
-    return nullptr;
-}
 
 // ---- zeb-cli ----
 
@@ -164,15 +44,13 @@ QStringList connection(const TDealer& Dealer, const TAccount& Account, const std
 
 namespace {
 
-void prepare(QProcess& P, const QTemporaryDir& Home, const QStringList& Args)
+void prepare(QProcess& P, const test::TProgramHome& Home, const QStringList& Args)
 {
 #ifdef ZEB_CLI
     P.setProgram(ZEB_CLI);
 #endif
     P.setArguments(Args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZEB_HOME", Home.path());
-    P.setProcessEnvironment(env);
+    P.setProcessEnvironment(Home.Environment());
 }
 
 } // namespace
@@ -180,7 +58,7 @@ void prepare(QProcess& P, const QTemporaryDir& Home, const QStringList& Args)
 TCliResult runCli(const QStringList& Args, int Ms)
 {
     TCliResult r;
-    QTemporaryDir home;
+    test::TProgramHome home;
     QProcess p;
     prepare(p, home, Args);
     p.start();

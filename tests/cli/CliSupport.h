@@ -1,47 +1,27 @@
 #pragma once
-// The programs under test as processes: zeb-dealer on ports the system
-// picks, zeb-cli runs, and a relay between them that can delay the link and
-// records the message codes the terminal sends.
+// zeb-cli as a process against zeb-dealer, and a relay between them that can
+// delay the link and records the message codes the terminal sends.
+
+#include "support/DealerProcess.h"
+#include "support/EventPump.h"
+#include "support/ProgramHome.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zeb::clitest {
 
-bool pumpUntil(const std::function<bool()>& Done, int Ms = 10000);
-
-struct TAccount {
-    std::string Id, Password, Type;
-};
-
-class TDealer {
-public:
-    ~TDealer();
-    // False (Error set) when the dealer does not come up.
-    bool Start(const QStringList& Extra, std::string& Error);
-    // One control command; its answer line.
-    std::string Command(const std::string& Line);
-
-    int TradePort = 0;
-    int TickPort = 0;
-    int DataPort = 0;
-    std::vector<TAccount> Accounts;
-    const TAccount* First(const std::string& Type) const;
-
-private:
-    bool readLine(std::string& Line, int Ms);
-    QProcess m_proc;
-};
+using test::pumpUntil;
+using TAccount = test::TDealerAccount;
+using TDealer = test::TDealerProcess;
 
 struct TCliResult {
     int Exit = -1;
@@ -67,7 +47,7 @@ public:
 
 private:
     void read();
-    QTemporaryDir m_home;
+    test::TProgramHome m_home;
     QProcess m_proc;
     QByteArray m_partial;
 };

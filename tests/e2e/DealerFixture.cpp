@@ -2,145 +2,18 @@
 
 #include "Public/Utils.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTemporaryFile>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace zeb::e2e {
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "e2e_tests";
-        static char* argv[] = { name, nullptr };
-        if (!QCoreApplication::instance())
-            m_app = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QCoreApplication* m_app = nullptr;
-};
-
 [[maybe_unused]] ::testing::Environment* const g_qtEnv
-    = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+    = ::testing::AddGlobalTestEnvironment(new test::TQtEnvironment("e2e_tests"));
 
 } // namespace
-
-bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.setSingleShot(true);
-    while (!Done()) {
-        const qint64 left = TimeoutMs - clock.elapsed();
-        if (left <= 0)
-            return false;
-        if (!wake.isActive())
-            wake.start(static_cast<int>(std::min<qint64>(left, 50)));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------- process
-
-TDealerProcess::~TDealerProcess()
-{
-    if (m_proc.state() != QProcess::NotRunning) {
-        m_proc.write("quit\n");
-        if (!m_proc.waitForFinished(3000)) {
-            m_proc.kill();
-            m_proc.waitForFinished(3000);
-        }
-    }
-    if (!m_accountsFile.empty())
-        std::remove(m_accountsFile.c_str());
-}
-
-bool TDealerProcess::readLine(std::string& Line, int TimeoutMs)
-{
-    const bool ok = pumpUntil(
-        [this] {
-            return m_proc.canReadLine() || (m_proc.state() == QProcess::NotRunning && !m_proc.canReadLine());
-        },
-        TimeoutMs);
-    if (!ok || !m_proc.canReadLine())
-        return false;
-    Line = m_proc.readLine().trimmed().toStdString();
-    return true;
-}
-
-bool TDealerProcess::Start(const std::string& Accounts, const QStringList& Extra, std::string& Error)
-{
-    QStringList args { "--trade-port", "0", "--tick-port", "0", "--data-port", "0" };
-    if (!Accounts.empty()) {
-        char name[] = "/tmp/zeb-dealer-accounts-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) {
-            Error = "cannot create the accounts file";
-            return false;
-        }
-        ::close(fd);
-        m_accountsFile = name;
-        std::ofstream(m_accountsFile) << Accounts;
-        args << "--accounts" << QString::fromStdString(m_accountsFile);
-    }
-    args << Extra;
-    m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_proc.start(ZEB_DEALER, args);
-    if (!m_proc.waitForStarted(10000)) {
-        Error = "zeb-dealer did not start: " + m_proc.errorString().toStdString();
-        return false;
-    }
-    std::string line;
-    if (!readLine(line, 20000)
-        || std::sscanf(line.c_str(), "listening trade %d tick %d data %d", &TradePort, &TickPort, &DataPort)
-            != 3) {
-        Error = "unexpected first line: " + line;
-        return false;
-    }
-    // One line per account follows; the accounts file says how many.
-    std::istringstream lines(Accounts);
-    int expected = 0;
-    for (std::string l; std::getline(lines, l);)
-        if (!l.empty() && l[0] != '#')
-            ++expected;
-    for (int i = 0; i < (expected > 0 ? expected : 3); ++i) {
-        if (!readLine(line, 5000) || line.rfind("account ", 0) != 0) {
-            Error = "unexpected account line: " + line;
-            return false;
-        }
-        AccountLines.push_back(line);
-    }
-    return true;
-}
-
-std::string TDealerProcess::Command(const std::string& Line)
-{
-    m_proc.write((Line + "\n").c_str());
-    std::string answer;
-    return readLine(answer, 5000) ? answer : std::string("(no answer)");
-}
 
 // ---------------------------------------------------------------- clients
 

@@ -2,6 +2,9 @@
 // The real zeb-dealer on loopback ports the system picks, and trading,
 // quote and chart clients built on the terminal's own connection classes.
 
+#include "support/DealerProcess.h"
+#include "support/EventPump.h"
+
 #include "Public/Collection.h"
 #include "model/Records.h"
 #include "model/TickRec.h"
@@ -9,41 +12,15 @@
 #include "net/IPClientTrading.h"
 #include "net/IPClientX.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zeb::e2e {
 
-// Runs the event loop until Done() holds or TimeoutMs pass; true when Done().
-bool pumpUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
-
-class TDealerProcess {
-public:
-    ~TDealerProcess();
-    // Starts the dealer with the accounts file text and extra arguments,
-    // reads its two kinds of start-up lines. False (with a gtest failure
-    // message in Error) when it does not come up.
-    bool Start(const std::string& Accounts, const QStringList& Extra, std::string& Error);
-    // Sends one control command and waits for its answer line.
-    std::string Command(const std::string& Line);
-
-    int TradePort = 0;
-    int TickPort = 0;
-    int DataPort = 0;
-    std::vector<std::string> AccountLines;
-
-private:
-    bool readLine(std::string& Line, int TimeoutMs);
-    QProcess m_proc;
-    std::string m_accountsFile;
-};
+using test::pumpUntil;
+using test::TDealerProcess;
 
 struct TPush {
     uint16_t Code = 0;

@@ -2,10 +2,6 @@
 
 #include "net/Framing.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,27 +12,8 @@ namespace zeb::test {
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "net_tests";
-        static char* argv[] = { name, nullptr };
-        m_app = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QCoreApplication* m_app = nullptr;
-};
-
 [[maybe_unused]] ::testing::Environment* const g_qtEnv
-    = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+    = ::testing::AddGlobalTestEnvironment(new TQtEnvironment("net_tests"));
 
 std::string logPath()
 {
@@ -53,29 +30,6 @@ long long fileSize(const std::string& Path)
 }
 
 } // namespace
-
-bool pumpUntil(const std::function<bool()>& Done, int Ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!Done()) {
-        const qint64 left = Ms - clock.elapsed();
-        if (left <= 0)
-            return false;
-        if (!wake.isActive())
-            wake.start(static_cast<int>(left));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-void pumpFor(int Ms)
-{
-    pumpUntil([] { return false; }, Ms);
-}
 
 TLogTail::TLogTail()
     : m_path(logPath())

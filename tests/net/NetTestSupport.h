@@ -1,6 +1,8 @@
 #pragma once
-// Shared by the connection tests: the Qt application, an event-loop wait, a
-// view of the debug log, and a small framing server on loopback.
+// Shared by the connection tests: a view of the debug log and a small
+// framing server on loopback.
+
+#include "support/EventPump.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,10 +16,6 @@
 #include <string>
 
 namespace zeb::test {
-
-// Runs the event loop until Done() holds or Ms pass; returns Done().
-bool pumpUntil(const std::function<bool()>& Done, int Ms = 10000);
-void pumpFor(int Ms);
 
 // Lines the debug log gained since construction (other test processes may
 // write the same log, so only look for lines, never count them all).

@@ -1,17 +1,14 @@
 // Request/reply traffic through real proxies: tinyproxy (HTTP CONNECT) and
-// danted (SOCKS4, SOCKS5, SOCKS5 with user and password), started
-// from the templates in proxy/ on free loopback ports, once per test program.
+// danted (SOCKS4, SOCKS5, SOCKS5 with user and password), started on free
+// loopback ports once per test program.
 // A missing proxy program fails the test: CI installs them.
 #include "net/IPClientTrading.h"
 
 #include "NetTestSupport.h"
 
-#include <QFile>
+#include "support/ProxyProcess.h"
+
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +21,11 @@
 namespace zeb {
 namespace {
 
+using test::freePort;
 using test::pumpUntil;
 using test::TFrameServer;
 using test::TLogTail;
+using test::TProxyProcess;
 using test::tradingBody;
 
 // danted checks user names and passwords against the system's users.
@@ -34,13 +33,6 @@ constexpr char kProxyUser[] = "zebproxytest";
 constexpr char kProxyPassword[] = "Zeb-proxy-7394";
 
 enum class Proxy { Http, Socks, SocksAuth };
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Runs a command (through "sudo -n" when we are not root); true on exit 0.
 bool runPrivileged(const QString& Program, const QStringList& Args, const QByteArray& Input = {})
@@ -79,84 +71,6 @@ bool ensureProxyUser(std::string& Why)
     return true;
 }
 
-class TProxyProcess {
-public:
-    ~TProxyProcess() { stop(); }
-
-    // Fills the template, starts the program and waits until it listens.
-    bool start(const char* Program, const char* Template, const std::map<QString, QString>& Fill,
-        const QStringList& ArgsAfterConfig, std::string& Why)
-    {
-        const QString exe
-            = QStandardPaths::findExecutable(Program, { "/usr/sbin", "/usr/bin", "/sbin" }).isEmpty()
-            ? QStandardPaths::findExecutable(Program)
-            : QStandardPaths::findExecutable(Program, { "/usr/sbin", "/usr/bin", "/sbin" });
-        if (exe.isEmpty()) {
-            Why = std::string(Program) + " is not installed";
-            return false;
-        }
-        QFile in(QString(ZEB_SOURCE_DIR "/tests/net/proxy/") + Template);
-        if (!in.open(QIODevice::ReadOnly)) {
-            Why = std::string("cannot read ") + Template;
-            return false;
-        }
-        QString text = QString::fromUtf8(in.readAll());
-        port = freePort();
-        text.replace("@PORT@", QString::number(port));
-        for (const auto& [key, value] : Fill)
-            text.replace(key, value);
-        const QString conf = m_dir.filePath("proxy.conf");
-        QFile out(conf);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) {
-            Why = "cannot write the configuration";
-            return false;
-        }
-        out.close();
-        QStringList args { "-f", conf };
-        for (QString a : ArgsAfterConfig)
-            args << a.replace("@DIR@", m_dir.path());
-        if (QString(Program) == "tinyproxy")
-            args = QStringList { "-d", "-c", conf };
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(exe, args);
-        if (!m_process.waitForStarted(5000)) {
-            Why = std::string("cannot start ") + Program;
-            return false;
-        }
-        const bool up = pumpUntil(
-            [&] {
-                if (m_process.state() != QProcess::Running)
-                    return true;
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-                return probe.waitForConnected(200);
-            },
-            15000);
-        if (!up || m_process.state() != QProcess::Running) {
-            Why = std::string(Program) + " did not come up: " + m_process.readAll().toStdString();
-            return false;
-        }
-        return true;
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    int port = 0;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
 class ProxyTest : public ::testing::Test {
 protected:
     static void TearDownTestSuite() { s_proxies.clear(); }
@@ -171,16 +85,14 @@ protected:
         bool ok = false;
         switch (Kind) {
         case Proxy::Http:
-            ok = p->start("tinyproxy", "tinyproxy.conf.in", {}, {}, Why);
+            ok = p->Start("tinyproxy", "tinyproxy.conf.in", {}, Why);
             break;
         case Proxy::Socks:
-            ok = p->start("danted", "danted.conf.in", { { "@SOCKSMETHOD@", "none" } },
-                { "-p", "@DIR@/danted.pid", "-N", "1" }, Why);
+            ok = p->Start("danted", "danted.conf.in", { { "@SOCKSMETHOD@", "none" } }, Why);
             break;
         case Proxy::SocksAuth:
             ok = ensureProxyUser(Why)
-                && p->start("danted", "danted.conf.in", { { "@SOCKSMETHOD@", "username" } },
-                    { "-p", "@DIR@/danted.pid", "-N", "1" }, Why);
+                && p->Start("danted", "danted.conf.in", { { "@SOCKSMETHOD@", "username" } }, Why);
             break;
         }
         if (!ok)
@@ -237,7 +149,7 @@ TEST_F(ProxyTest, RequestsRepliesAndPushesPassEveryProxyKind)
         client.Compress = true;
         client.RemoteHost = r.host;
         client.RemotePort = server.port();
-        useProxy(client, r.type, p->port, r.user, r.password);
+        useProxy(client, r.type, p->Port, r.user, r.password);
         std::vector<uint16_t> pushes;
         client.OnPushData
             = [&](TIPClientTrading*, uint16_t Code, int, const uint8_t*) { pushes.push_back(Code); };
@@ -270,7 +182,7 @@ TEST_F(ProxyTest, WrongSocks5PasswordFailsWithAnError)
     TIPClientTrading client;
     client.RemoteHost = "127.0.0.1";
     client.RemotePort = server.port();
-    useProxy(client, fwSOCKS5, p->port, kProxyUser, "wrong password");
+    useProxy(client, fwSOCKS5, p->Port, kProxyUser, "wrong password");
     client.SetConnected(true);
     EXPECT_FALSE(client.Connected());
     // the proxy's refusal, not the 5 s time-out, ended the wait
@@ -299,7 +211,7 @@ TEST_F(ProxyTest, Socks4RefusalFailsWithAnError)
         TIPClientBase client;
         client.RemoteHost = r.host;
         client.RemotePort = r.port;
-        useProxy(client, fwSOCKS4, p->port);
+        useProxy(client, fwSOCKS4, p->Port);
         client.SetConnected(true);
         EXPECT_FALSE(client.Connected());
         EXPECT_TRUE(client.ErrorSeen);
