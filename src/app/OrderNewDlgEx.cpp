@@ -241,8 +241,7 @@ void TfrmOrderNewDlgEx::qtyChanged()
     TProductItem* p = product();
     if (!p)
         return;
-    const int64_t units = TruncQty(lots(cmbQty) * p->DAmount);
-    edtAmount->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
+    const int64_t units = showUnits(*p, cmbQty, edtAmount);
     double sellSide = 0;
     double buySide = 0;
     if (p->FMrgCal != 0) {
@@ -262,11 +261,15 @@ void TfrmOrderNewDlgEx::qtyChanged()
 
 void TfrmOrderNewDlgEx::qty2Changed()
 {
-    TProductItem* p = product();
-    if (!p)
-        return;
-    const int64_t units = TruncQty(lots(cmbQty2) * p->DAmount);
-    edtAmount2->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
+    if (TProductItem* p = product())
+        showUnits(*p, cmbQty2, edtAmount2);
+}
+
+int64_t TfrmOrderNewDlgEx::showUnits(const TProductItem& Product, const QComboBox* List, QLineEdit* Amount)
+{
+    const int64_t units = TruncQty(lots(List) * Product.DAmount);
+    Amount->setText(QString::fromStdString(FormatAmount(0, false, "", static_cast<double>(units))));
+    return units;
 }
 
 void TfrmOrderNewDlgEx::pendSideChanged()

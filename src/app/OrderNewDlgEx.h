@@ -90,6 +90,8 @@ private:
     void buildRequest(int Side, bool Market);
     bool checkRequest(bool Market);
     double lots(const QComboBox* List) const;
+    // The units the lots of List stand for, shown in Amount.
+    int64_t showUnits(const TProductItem& Product, const QComboBox* List, QLineEdit* Amount);
     TProductItem* product() const;
 
     std::string m_symbol;

@@ -33,14 +33,19 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
     : TfrmOrderDlgBase(QStringLiteral("TfrmOrderSellDlgEx"), Parent)
 {
     setWindowTitle(QStringLiteral("Order"));
+    // The position's side, shown only.
+    auto sideList = [](QWidget* Page, const char* Name) {
+        auto* list = named(new QComboBox(Page), Name);
+        list->addItems({ u8("卖出"), u8("买入") });
+        list->setEnabled(false);
+        return list;
+    };
 
     tsClose = named(new QWidget, "tsClose");
     {
         auto* g = new QGridLayout(tsClose);
         edtBillId = readOnlyEdit(tsClose, "edtBillId");
-        cmbBS = named(new QComboBox(tsClose), "cmbBS");
-        cmbBS->addItems({ u8("卖出"), u8("买入") });
-        cmbBS->setEnabled(false);
+        cmbBS = sideList(tsClose, "cmbBS");
         edtOpenPrice = readOnlyEdit(tsClose, "edtOpenPrice");
         sEdit1 = readOnlyEdit(tsClose, "sEdit1");
         cmbQty = named(new QComboBox(tsClose), "cmbQty");
@@ -66,9 +71,7 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
     {
         auto* g = new QGridLayout(tsStopLimit);
         edtBillId2 = readOnlyEdit(tsStopLimit, "edtBillId2");
-        cmbBS2 = named(new QComboBox(tsStopLimit), "cmbBS2");
-        cmbBS2->addItems({ u8("卖出"), u8("买入") });
-        cmbBS2->setEnabled(false);
+        cmbBS2 = sideList(tsStopLimit, "cmbBS2");
         cmbQty2 = named(new QComboBox(tsStopLimit), "cmbQty2");
         edtOpenPrice2 = readOnlyEdit(tsStopLimit, "edtOpenPrice2");
         addStopLimitRows(g, 4, 2, "", chbStop, chbLimit, edtStop, edtLimit, edtStopHint, edtLimitHint);

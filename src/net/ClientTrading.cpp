@@ -502,6 +502,14 @@ void TClientTrading::DoPushData(uint16_t Code, int Len, const uint8_t* Data)
     if (Len < 0 || (Len > 0 && !Data))
         return;
     const auto size = static_cast<std::size_t>(Len);
+    // The event follows whether the payload read or not.
+    auto readList = [&](TCollectionEx* List, bool Clear, const TNotifyEvent& Changed) {
+        if (!List)
+            return;
+        List->ReadFromBuf(Data, size, Clear, false);
+        if (Changed)
+            Changed(this);
+    };
     switch (Code) {
     case tcSessionEnd: {
         // Posted: the main window ends the application once this handler and
@@ -529,18 +537,13 @@ void TClientTrading::DoPushData(uint16_t Code, int Len, const uint8_t* Data)
             readProducts(Data, Len, *Products);
         break;
     case tcGetSysParams:
-        if (SysParams)
-            SysParams->ReadFromBuf(Data, size, true, false);
+        readList(SysParams, true, nullptr);
         break;
     case tcPositionsMerge:
         mergeBills(Data, Len, Positions, TCustBills::kPositions);
         break;
     case tcPositionsReplace:
-        if (Positions) {
-            Positions->ReadFromBuf(Data, size, true, false);
-            if (OnPositionsChanged)
-                OnPositionsChanged(this);
-        }
+        readList(Positions, true, OnPositionsChanged);
         break;
     case tcPendingMerge:
         mergeBills(Data, Len, PendingOrders, TCustBills::kPendingOrders);
@@ -554,11 +557,7 @@ void TClientTrading::DoPushData(uint16_t Code, int Len, const uint8_t* Data)
         break;
     case tcHistoryAppend:
     case tcQueryHistory:
-        if (History) {
-            History->ReadFromBuf(Data, size, Code == tcQueryHistory, false);
-            if (OnHistoryChanged)
-                OnHistoryChanged(this);
-        }
+        readList(History, Code == tcQueryHistory, OnHistoryChanged);
         break;
     case tcNewOrderReceipt:
     case tcPendingOrderReceipt:
@@ -570,11 +569,7 @@ void TClientTrading::DoPushData(uint16_t Code, int Len, const uint8_t* Data)
         break;
     }
     case tcMails:
-        if (Mails) {
-            Mails->ReadFromBuf(Data, size, false, false);
-            if (OnMailsChanged)
-                OnMailsChanged(this);
-        }
+        readList(Mails, false, OnMailsChanged);
         break;
     case tcRawData:
         if (OnRawData)
