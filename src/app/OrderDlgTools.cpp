@@ -2,6 +2,7 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
+#include "model/CustBills.h"
 #include "model/PriceMath.h"
 #include "model/Records.h"
 #include "model/SYSResources.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -344,6 +346,18 @@ double LotFactorOf(const TCustomerItem* Customer)
 {
     const double f = Customer ? Customer->LotFactor() : 0;
     return f > 0 ? f : 1.0;
+}
+
+bool CopyBill(TCustBills* List, std::string_view BillId, TCustBillItem& Into)
+{
+    if (!List)
+        return false;
+    std::lock_guard lock(List->Mutex());
+    TCustBillItem* b = nullptr;
+    if (!List->FindBill(BillId, b) || !b)
+        return false;
+    Into.Assign(*b);
+    return true;
 }
 
 void FillQtyBoxes(const TCompanyItem* Company, double LotFactor, int MaxQty, double SelectLots,

@@ -1,6 +1,6 @@
 #pragma once
-// What the order dialogs share: the frame of the two market order dialogs
-// with its result pages, the spin edit of a price or distance, the clickable
+// What the order dialogs share: the frame of the new-order and position
+// dialogs with its result pages, the spin edit of a price or distance, the clickable
 // price panel, widget building, the quantity lists and the number formats of
 // the receipt texts.
 
@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -26,10 +27,11 @@ class QTabWidget;
 
 namespace zeb {
 
+class TCustBillItem;
+class TCustBills;
 class TCustomerItem;
 class TCompanyItem;
 class TProductItem;
-class TOrderSpinEdit;
 
 // The frame of the new-order and the position dialog: a header with the
 // product name and the account over a stack of pages. The first page of the
@@ -48,18 +50,18 @@ public:
     static constexpr int kDonePage = 3;
     static constexpr int kFailPage = 4;
 
-    QLabel* lblProName;
-    QLabel* lblCustId;
-    QStackedWidget* pnPages;
-    QTabWidget* PageControl1;
-    QWidget* tsWait;
-    QWidget* tsDone;
-    QWidget* tsFail;
-    QPushButton* btnCancelOp;
-    QLabel* lblDone;
-    QPushButton* btnDoneOk;
-    QLabel* lblFail;
-    QPushButton* btnFailOk;
+    QLabel* lblProName = nullptr;
+    QLabel* lblCustId = nullptr;
+    QStackedWidget* pnPages = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tsWait = nullptr;
+    QWidget* tsDone = nullptr;
+    QWidget* tsFail = nullptr;
+    QPushButton* btnCancelOp = nullptr;
+    QLabel* lblDone = nullptr;
+    QPushButton* btnDoneOk = nullptr;
+    QLabel* lblFail = nullptr;
+    QPushButton* btnFailOk = nullptr;
 
 protected:
     // Builds the header and the empty tab control.
@@ -156,6 +158,11 @@ int64_t TruncQty(double X);
 // The lot factor of an account; 1 when the account has no unit size, so that
 // lots never divide by zero.
 double LotFactorOf(const TCustomerItem* Customer);
+
+// Copies the bill BillId of List into Into under the list's lock: dialogs keep
+// copies, since a push may replace the list's bills while they are open.
+// False when there is no list or no such bill.
+bool CopyBill(TCustBills* List, std::string_view BillId, TCustBillItem& Into);
 
 // Fills the quantity lists Boxes alike (FillOrderQtys) and selects in each
 // the entry IndexOfQty gives for SelectLots, without raising their signals.

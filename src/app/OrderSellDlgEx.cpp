@@ -5,7 +5,6 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
-#include "model/CustBills.h"
 #include "model/PriceMath.h"
 #include "model/Products.h"
 #include "net/ClientTrading.h"
@@ -21,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <mutex>
 
 namespace zeb {
 
@@ -121,28 +119,14 @@ TProductItem* TfrmOrderSellDlgEx::product() const
 
 void TfrmOrderSellDlgEx::refreshPosition()
 {
-    TCustBills* list = App() ? App()->Positions : nullptr;
-    if (!list)
-        return;
-    std::lock_guard lock(list->Mutex());
-    TCustBillItem* b = nullptr;
-    if (list->FindBill(m_position.BillId, b) && b)
-        m_position.Assign(*b);
+    CopyBill(App() ? App()->Positions : nullptr, m_position.BillId, m_position);
 }
 
 bool TfrmOrderSellDlgEx::Prepare(const std::string& BillId, bool Close)
 {
     setWindowTitle(QStringLiteral("Order # %1").arg(fromGbk(BillId)));
-    TCustBills* list = App() ? App()->Positions : nullptr;
-    if (!list)
+    if (!CopyBill(App() ? App()->Positions : nullptr, BillId, m_position))
         return false;
-    {
-        std::lock_guard lock(list->Mutex());
-        TCustBillItem* b = nullptr;
-        if (!list->FindBill(BillId, b) || !b)
-            return false;
-        m_position.Assign(*b);
-    }
     fill();
     if (Close)
         receiveReceipts();

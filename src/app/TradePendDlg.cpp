@@ -104,17 +104,7 @@ void TfrmTradePendDlg::ProductChanged()
 void TfrmTradePendDlg::Prepare(const std::string& BillId)
 {
     setWindowTitle(QStringLiteral("Pending Order # %1").arg(QString::fromStdString(GbkToUtf8(BillId))));
-    TCustBills* list = App() ? App()->PendingOrders : nullptr;
-    bool found = false;
-    if (list) {
-        std::lock_guard lock(list->Mutex());
-        TCustBillItem* b = nullptr;
-        if (list->FindBill(BillId, b) && b) {
-            m_order.Assign(*b);
-            found = true;
-        }
-    }
-    if (!found)
+    if (!CopyBill(App() ? App()->PendingOrders : nullptr, BillId, m_order))
         throw std::runtime_error("not Found Bill");
     fill();
     PageControl1->setCurrentIndex(0);
