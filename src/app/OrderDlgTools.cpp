@@ -129,6 +129,16 @@ void TfrmOrderDlgBase::receiveReceipts()
         Trading()->OrderDialog = this;
 }
 
+void TfrmOrderDlgBase::sendOneWay(
+    bool (TClientTrading::*Send)(const TCustBillItem&, std::string&), const TCustBillItem& Request)
+{
+    std::string err;
+    if (Trading() && (Trading()->*Send)(Request, err))
+        showPage(kWaitPage);
+    else
+        showFailed(err);
+}
+
 void TfrmOrderDlgBase::showFailed(const std::string& TextGbk)
 {
     lblFail->setText(fromGbk(TextGbk));

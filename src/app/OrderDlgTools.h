@@ -75,6 +75,10 @@ protected:
     int page() const { return m_page; }
     // Receipts reach the dialog from now on.
     void receiveReceipts();
+    // Sends a one-way request (SendNewOrder, SendCloseOrder): the waiting
+    // page until its receipt, or the failed page with the service's text.
+    void sendOneWay(
+        bool (TClientTrading::*Send)(const TCustBillItem&, std::string&), const TCustBillItem& Request);
     void showFailed(const std::string& TextGbk);
     // A rejected receipt shows the text of its message identifier on the
     // failed page; true then.

@@ -274,21 +274,14 @@ int64_t TfrmOrderNewDlgEx::showUnits(const TProductItem& Product, const QComboBo
 
 void TfrmOrderNewDlgEx::pendSideChanged()
 {
-    TProductItem* p = product();
-    if (!p)
+    if (!product())
         return;
-    const double hang = std::pow(10.0, -p->Digit) * p->HangPips;
-    const double e = edtStopLimit->value();
+    // A new side starts as "止盈", with the entry price moved to that type's
+    // side of the market.
     m_pendTypeHandler = false;
     cmbPendType->setCurrentIndex(0);
-    if (rbSell->isChecked()) {
-        if (e == 0 || e < p->Bid + hang)
-            edtStopLimit->setValue(p->Bid + hang);
-    } else {
-        if (e == 0 || e > p->Ask - hang)
-            edtStopLimit->setValue(p->Ask - hang);
-    }
     m_pendTypeHandler = true;
+    pendTypeChanged();
 }
 
 void TfrmOrderNewDlgEx::pendTypeChanged()
@@ -410,11 +403,7 @@ void TfrmOrderNewDlgEx::SubmitOrder(int Side)
     buildRequest(Side, market);
     if (!checkRequest(market))
         return;
-    std::string err;
-    if (Trading() && Trading()->SendNewOrder(m_request, err))
-        SetPage(pgWait);
-    else
-        showFailed(err);
+    sendOneWay(&TClientTrading::SendNewOrder, m_request);
 }
 
 void TfrmOrderNewDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)

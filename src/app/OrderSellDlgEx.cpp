@@ -91,8 +91,8 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
     connect(cmbQty2, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
     connect(cmbBS, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
     connect(cmbBS2, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
-    connect(chbStop, &QCheckBox::toggled, this, [this](bool On) { stopChecked(On); });
-    connect(chbLimit, &QCheckBox::toggled, this, [this](bool On) { limitChecked(On); });
+    connect(chbStop, &QCheckBox::toggled, this, [this](bool On) { boxChecked(edtStop, On, true); });
+    connect(chbLimit, &QCheckBox::toggled, this, [this](bool On) { boxChecked(edtLimit, On, false); });
     sPanel3->OnClick = [this] { ClosePosition(); };
     connect(btnSubmit, &QPushButton::clicked, this, [this] { SubmitStopLimit(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -217,24 +217,19 @@ void TfrmOrderSellDlgEx::qtyChanged()
     edtAmount->setText(QString::number(TruncQty(lots * p->DAmount)));
 }
 
-void TfrmOrderSellDlgEx::stopChecked(bool On)
+void TfrmOrderSellDlgEx::boxChecked(TOrderSpinEdit* Edit, bool On, bool Stop)
 {
-    edtStop->setEnabled(On);
+    Edit->setEnabled(On);
     TProductItem* p = product();
-    if (!On || !p || edtStop->value() != 0)
+    if (!On || !p || Edit->value() != 0)
         return;
     const double pip = std::pow(10.0, -p->Digit);
-    edtStop->setValue(m_position.itype == kBuy ? p->Bid - pip * p->StopPips : p->Ask + pip * p->StopPips);
-}
-
-void TfrmOrderSellDlgEx::limitChecked(bool On)
-{
-    edtLimit->setEnabled(On);
-    TProductItem* p = product();
-    if (!On || !p || edtLimit->value() != 0)
-        return;
-    const double pip = std::pow(10.0, -p->Digit);
-    edtLimit->setValue(m_position.itype == kBuy ? p->Bid + pip * p->LimitPips : p->Ask - pip * p->LimitPips);
+    const double away = pip * (Stop ? p->StopPips : p->LimitPips);
+    const bool buy = m_position.itype == kBuy;
+    const double from = buy ? p->Bid : p->Ask;
+    // A buy's stop lies below the price it closes at and its limit above; a
+    // sell's the other way round.
+    Edit->setValue(buy == Stop ? from - away : from + away);
 }
 
 void TfrmOrderSellDlgEx::SubmitStopLimit()
@@ -296,11 +291,7 @@ void TfrmOrderSellDlgEx::ClosePosition()
     r.Amount = static_cast<int32_t>(Trunc(static_cast<double>(r.Qty) * r.UnitSize));
     r.CloseAmount = 0;
     r.RefBillId = m_position.BillId;
-    std::string err;
-    if (Trading() && Trading()->SendCloseOrder(r, err))
-        SetPage(pgWait);
-    else
-        showFailed(err);
+    sendOneWay(&TClientTrading::SendCloseOrder, r);
 }
 
 void TfrmOrderSellDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)

@@ -78,8 +78,8 @@ private:
     void fill();
     void showClosePrice();
     void qtyChanged();
-    void stopChecked(bool On);
-    void limitChecked(bool On);
+    // A box checked over an empty edit proposes a price (Stop: the stop edit).
+    void boxChecked(TOrderSpinEdit* Edit, bool On, bool Stop);
     TProductItem* product() const;
     // Refreshes the copy of the position from the list, when it is still there.
     void refreshPosition();
