@@ -210,29 +210,31 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
 
 namespace {
 
-int64_t clockMillis()
+// The coarse clock: it costs no hardware read, and it advances once per
+// kernel tick (a few milliseconds).
+int64_t coarseMillis()
 {
     timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// NowUnix() depends only on the clock read to the millisecond (and the time
-// zone); its conversion through the local time costs more than the rest of
-// a record's handling, and quotes come in bursts. A result is reused for
-// records read within the millisecond its own clock read fell in: it is
-// kept only when the clock showed that same millisecond before and after
-// the call.
+// A record's time is NowUnix(), the local time rounded to the second; its
+// conversion through the local time costs more than the rest of a record's
+// handling, and quotes come in bursts. A result is reused for the records
+// read while the coarse clock shows the same tick (so a record near a
+// half second may be stamped with the second of a few milliseconds earlier).
+// It is kept only when the tick did not change during the call.
 uint32_t recordTime()
 {
-    thread_local int64_t cachedMs = -1;
+    thread_local int64_t cachedTick = -1;
     thread_local int64_t cachedValue = 0;
-    const int64_t ms = clockMillis();
-    if (ms == cachedMs)
+    const int64_t tick = coarseMillis();
+    if (tick == cachedTick)
         return static_cast<uint32_t>(cachedValue);
     const int64_t value = NowUnix();
-    if (clockMillis() == ms) {
-        cachedMs = ms;
+    if (coarseMillis() == tick) {
+        cachedTick = tick;
         cachedValue = value;
     }
     return static_cast<uint32_t>(value);
