@@ -148,24 +148,31 @@ struct TRecordPayload {
 
 } // namespace
 
-int32_t TClientTrading::request(uint16_t Code, const void* Payload, std::size_t Len, TReply& Reply)
+bool TClientTrading::request(
+    uint16_t Code, const void* Payload, std::size_t Len, TReply& Reply, std::string* ErrText)
 {
-    if (!Trading->SendData(Code, Payload, static_cast<int>(Len), Reply.Len, Reply.Data, Reply.Code))
-        return kErrNetwork;
-    return 0;
+    if (Trading->SendData(Code, Payload, static_cast<int>(Len), Reply.Len, Reply.Data, Reply.Code))
+        return true;
+    if (ErrText)
+        *ErrText = ErrorText(kErrNetwork);
+    return false;
 }
 
-int32_t TClientTrading::request(uint16_t Code, const std::string& Text, TReply& Reply)
+bool TClientTrading::request(uint16_t Code, const std::string& Text, TReply& Reply, std::string* ErrText)
 {
-    return request(Code, Text.data(), Text.size(), Reply);
+    return request(Code, Text.data(), Text.size(), Reply, ErrText);
 }
 
-int32_t TClientTrading::requestRecord(uint16_t Code, const TCollectionItemEx& Item, TReply& Reply)
+bool TClientTrading::requestRecord(
+    uint16_t Code, const TCollectionItemEx& Item, TReply& Reply, std::string* ErrText)
 {
     const TRecordPayload rec(Item);
-    if (!rec.Ok)
-        return kErrSerialize;
-    return request(Code, rec.Buf.data(), rec.Len, Reply);
+    if (!rec.Ok) {
+        if (ErrText)
+            *ErrText = ErrorText(kErrSerialize);
+        return false;
+    }
+    return request(Code, rec.Buf.data(), rec.Len, Reply, ErrText);
 }
 
 bool TClientTrading::CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode)
@@ -180,9 +187,10 @@ bool TClientTrading::CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode)
     ErrCode = kErrNetwork;
     for (int attempt = 0; attempt < 3 && ErrCode == kErrNetwork; ++attempt) {
         TReply reply;
-        ErrCode = request(tcCustomerLogin, rec.Buf.data(), rec.Len, reply);
-        if (ErrCode != 0)
+        if (!request(tcCustomerLogin, rec.Buf.data(), rec.Len, reply)) {
+            ErrCode = kErrNetwork;
             continue;
+        }
         if (reply.Code == tcLoginOk) {
             Cust.bOnline = 1;
             LoginKind = 1;
@@ -196,10 +204,8 @@ bool TClientTrading::CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode)
 bool TClientTrading::CustomerRelogin(TCustomerItem& Cust, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = requestRecord(tcCustomerRelogin, Cust, reply)) {
-        ErrText = ErrorText(err);
+    if (!requestRecord(tcCustomerRelogin, Cust, reply, &ErrText))
         return false;
-    }
     if (reply.Code == tcLoginOk)
         return true;
     ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), LoginFailedText());
@@ -209,10 +215,8 @@ bool TClientTrading::CustomerRelogin(TCustomerItem& Cust, std::string& ErrText)
 bool TClientTrading::GetSysParams(TSYSParams& Params, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = request(tcGetSysParams, nullptr, 0, reply)) {
-        ErrText = ErrorText(err);
+    if (!request(tcGetSysParams, nullptr, 0, reply, &ErrText))
         return false;
-    }
     if (reply.Code != tcGetSysParams)
         return false;
     if (!Params.ReadFromBuf(reply.Data, static_cast<std::size_t>(reply.Len), true, false)) {
@@ -236,10 +240,8 @@ bool TClientTrading::readCompany(const uint8_t* Data, int Len, TCompanyItem& Com
 bool TClientTrading::GetCompany(const std::string& CompId, TCompanyItem& Comp, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = request(tcGetCompany, CompId, reply)) {
-        ErrText = ErrorText(err);
+    if (!request(tcGetCompany, CompId, reply, &ErrText))
         return false;
-    }
     if (reply.Code != tcGetCompany)
         return false;
     if (!readCompany(reply.Data, reply.Len, Comp)) {
@@ -271,10 +273,8 @@ bool TClientTrading::readCustomer(const uint8_t* Data, int Len, TCustomerItem& C
 bool TClientTrading::GetCustomer(const std::string& CustId, TCustomerItem& Cust, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = request(tcGetCustomer, CustId, reply)) {
-        ErrText = ErrorText(err);
+    if (!request(tcGetCustomer, CustId, reply, &ErrText))
         return false;
-    }
     if (reply.Code != tcGetCustomer || !readCustomer(reply.Data, reply.Len, Cust)) {
         ErrText = ErrorText(kErrUnknown);
         return false;
@@ -301,10 +301,8 @@ bool TClientTrading::readProducts(const uint8_t* Data, int Len, TProducts& Prods
 bool TClientTrading::GetProducts(TProducts& Prods, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = request(tcGetProducts, nullptr, 0, reply)) {
-        ErrText = ErrorText(err);
+    if (!request(tcGetProducts, nullptr, 0, reply, &ErrText))
         return false;
-    }
     if (reply.Code != tcGetProducts || !readProducts(reply.Data, reply.Len, Prods)) {
         ErrText = ErrorText(kErrUnknown);
         return false;
@@ -315,7 +313,7 @@ bool TClientTrading::GetProducts(TProducts& Prods, std::string& ErrText)
 bool TClientTrading::GetCompParams(const std::string& CompId, TCompParams& Params)
 {
     TReply reply;
-    if (request(tcGetCompParams, CompId, reply) != 0 || reply.Code != tcGetCompParams)
+    if (!request(tcGetCompParams, CompId, reply) || reply.Code != tcGetCompParams)
         return false;
     return Params.ReadFromBuf(reply.Data, static_cast<std::size_t>(reply.Len), true, false);
 }
@@ -324,7 +322,7 @@ bool TClientTrading::queryList(uint16_t Code, const TCollectionItemEx& Query,
     std::initializer_list<uint16_t> Accepted, TCollectionEx& Into, bool ClearOnRead)
 {
     TReply reply;
-    if (requestRecord(Code, Query, reply) != 0)
+    if (!requestRecord(Code, Query, reply))
         return false;
     if (std::find(Accepted.begin(), Accepted.end(), reply.Code) == Accepted.end())
         return false;
@@ -385,10 +383,8 @@ bool TClientTrading::QueryFundSumms(const TCustFund_Query& Query, TCustFundSumms
 bool TClientTrading::RegisterCustomer(TCustomerItem& Cust, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = requestRecord(tcRegisterCustomer, Cust, reply)) {
-        ErrText = ErrorText(err);
+    if (!requestRecord(tcRegisterCustomer, Cust, reply, &ErrText))
         return false;
-    }
     if (reply.Code != tcOk) {
         ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), RegisterFailedText());
         return false;
@@ -405,10 +401,8 @@ bool TClientTrading::ChangePassword(
     const std::string& CustId, uint8_t Kind, const std::string& NewDigest, std::string& ErrText)
 {
     TReply reply;
-    if (const int32_t err = request(tcChangePassword, BuildPasswordChange(CustId, Kind, NewDigest), reply)) {
-        ErrText = ErrorText(err);
+    if (!request(tcChangePassword, BuildPasswordChange(CustId, Kind, NewDigest), reply, &ErrText))
         return false;
-    }
     if (reply.Code == tcOk)
         return true;
     ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), PasswordFailedText());
@@ -419,10 +413,8 @@ bool TClientTrading::orderReply(
     uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt)
 {
     TReply reply;
-    if (const int32_t err = requestRecord(Code, Bill, reply)) {
-        ErrText = ErrorText(err);
+    if (!requestRecord(Code, Bill, reply, &ErrText))
         return false;
-    }
     TOrderReceipt r;
     if (!TOrderReceipt::Decode(reply.Data, static_cast<std::size_t>(reply.Len), r)) {
         ErrText = ErrorText(kErrTrade);

@@ -205,11 +205,14 @@ private:
         const uint8_t* Data = nullptr;
     };
     // Send a payload (a text, or a record in the binary layout) and wait for
-    // the reply. 0 when a reply came, else kErrSerialize (the record does not
-    // fit the request buffer; nothing is sent) or kErrNetwork.
-    int32_t request(uint16_t Code, const void* Payload, std::size_t Len, TReply& Reply);
-    int32_t request(uint16_t Code, const std::string& Text, TReply& Reply);
-    int32_t requestRecord(uint16_t Code, const TCollectionItemEx& Item, TReply& Reply);
+    // the reply. False when the record does not fit the request buffer
+    // (kErrSerialize; nothing is sent) or no reply came (kErrNetwork); the
+    // text of that code goes to ErrText when one is given.
+    bool request(
+        uint16_t Code, const void* Payload, std::size_t Len, TReply& Reply, std::string* ErrText = nullptr);
+    bool request(uint16_t Code, const std::string& Text, TReply& Reply, std::string* ErrText = nullptr);
+    bool requestRecord(
+        uint16_t Code, const TCollectionItemEx& Item, TReply& Reply, std::string* ErrText = nullptr);
     bool orderReply(uint16_t Code, const TCustBillItem& Bill, std::string& ErrText, TOrderReceipt* Receipt);
     bool postRecord(uint16_t Code, const TCollectionItemEx& Item, std::string& ErrText);
     // Sends one query record and reads a list reply whose code is one of
