@@ -73,7 +73,7 @@ bool TDealerProcess::Start(const std::string& AccountsText, const QStringList& A
             Accounts.push_back(a);
     }
     if (Accounts.empty() || line.rfind("error", 0) != 0) {
-        Error = "no account lines: " + line;
+        Error = Accounts.empty() ? "no account line, then: " + line : "no answer after the account lines";
         return false;
     }
     return true;

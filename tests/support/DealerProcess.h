@@ -18,9 +18,6 @@ struct TDealerAccount {
 
 class TDealerProcess {
 public:
-    TDealerProcess() = default;
-    TDealerProcess(const TDealerProcess&) = delete;
-    TDealerProcess& operator=(const TDealerProcess&) = delete;
     ~TDealerProcess() { Stop(); }
 
     // Starts the dealer with "--trade-port 0 --tick-port 0 --seed 7", then Args,

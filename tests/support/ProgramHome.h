@@ -11,9 +11,6 @@ namespace zeb::test {
 
 class TProgramHome {
 public:
-    TProgramHome() = default;
-    TProgramHome(const TProgramHome&) = delete;
-    TProgramHome& operator=(const TProgramHome&) = delete;
     ~TProgramHome();
 
     bool Valid() const { return m_dir.isValid(); }

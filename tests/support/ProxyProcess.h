@@ -16,9 +16,6 @@ int freePort();
 
 class TProxyProcess {
 public:
-    TProxyProcess() = default;
-    TProxyProcess(const TProxyProcess&) = delete;
-    TProxyProcess& operator=(const TProxyProcess&) = delete;
     ~TProxyProcess() { Stop(); }
 
     // Fills the template (@PORT@, then every key of Fill), starts Program
