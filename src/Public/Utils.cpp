@@ -716,6 +716,22 @@ std::string UpperCase(std::string_view S)
     return out;
 }
 
+std::string FormatS(std::string_view Format, std::initializer_list<std::string> Args)
+{
+    std::string out;
+    auto arg = Args.begin();
+    for (std::size_t i = 0; i < Format.size(); ++i) {
+        if (Format[i] == '%' && i + 1 < Format.size() && Format[i + 1] == 's') {
+            if (arg != Args.end())
+                out += *arg++;
+            ++i;
+        } else {
+            out += Format[i];
+        }
+    }
+    return out;
+}
+
 bool SameText(std::string_view A, std::string_view B)
 {
     if (A.size() != B.size())

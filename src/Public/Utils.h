@@ -149,6 +149,9 @@ void TakeBetween(std::string& S, std::string_view StartMark, std::string_view En
 void TakeBefore(std::string& S, std::string_view Mark, std::string& Head);
 // Cuts S at its first zero byte.
 void SetLengthToNul(std::string& S);
+// Format with each "%s" replaced by the next of Args (by nothing once they
+// run out); every other byte, "%" included, is kept.
+std::string FormatS(std::string_view Format, std::initializer_list<std::string> Args);
 
 // ---- quantity lists of the order dialogs ----
 

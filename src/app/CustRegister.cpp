@@ -37,23 +37,6 @@ void setTextColor(QWidget* W, const QColor& C)
     W->setPalette(p);
 }
 
-// Replaces each "%s" of Format by the next argument; other text is kept.
-std::string formatS(const std::string& Format, std::initializer_list<std::string> Args)
-{
-    std::string out;
-    auto arg = Args.begin();
-    for (std::size_t i = 0; i < Format.size(); ++i) {
-        if (Format[i] == '%' && i + 1 < Format.size() && Format[i + 1] == 's') {
-            if (arg != Args.end())
-                out += *arg++;
-            ++i;
-        } else {
-            out += Format[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 TfrmCustRegister::TfrmCustRegister(QWidget* Parent)
@@ -183,7 +166,7 @@ bool TfrmCustRegister::BitBtn1Click()
     Edit8->setText(id);
     Edit9->setText(id);
     const std::string text
-        = formatS(GetText("RegistCustSuccess", "注册账户成功, 登录名: %s  密码: %s").toStdString(),
+        = FormatS(GetText("RegistCustSuccess", "注册账户成功, 登录名: %s  密码: %s").toStdString(),
             { id.toStdString(), id.toStdString() });
     ShowInfo(this, Utf8ToGbk(text));
     BitBtn1->setEnabled(false);

@@ -51,22 +51,6 @@ QString u8(const char* Utf8)
     return QString::fromUtf8(Utf8);
 }
 
-std::string replaceS(std::string Format, std::initializer_list<std::string> Args)
-{
-    std::string out;
-    auto arg = Args.begin();
-    for (std::size_t i = 0; i < Format.size(); ++i) {
-        if (Format[i] == '%' && i + 1 < Format.size() && Format[i + 1] == 's') {
-            if (arg != Args.end())
-                out += *arg++;
-            ++i;
-        } else {
-            out += Format[i];
-        }
-    }
-    return out;
-}
-
 QAction* newAction(QObject* Parent, const char* Name, const char* Caption, bool Enabled = true)
 {
     auto* a = new QAction(u8(Caption), Parent);
@@ -93,10 +77,10 @@ std::string AccountLineHtml(const TCustomerItem& C, TSYSParams& SysParams)
     auto amount = [](double V) { return FormatAmount(2, false, "", V); };
     const double risk = C.RiskRate();
     std::string line
-        = replaceS("账户 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;余额 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
-                   "净值 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;浮动盈亏 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
-                   "可用预付款 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;已用预付款 <B>%s</B>"
-                   "&nbsp;&nbsp;&nbsp;&nbsp;风险率 <B>%s</B>",
+        = FormatS("账户 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;余额 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+                  "净值 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;浮动盈亏 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+                  "可用预付款 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;已用预付款 <B>%s</B>"
+                  "&nbsp;&nbsp;&nbsp;&nbsp;风险率 <B>%s</B>",
             { GbkToUtf8(C.CustId), amount(C.Balance), amount(C.Equity), amount(C.MTMpl), amount(C.usblMrg),
                 amount(C.usedMrg), amount(risk) + "%" });
     if (IsRiskAlarm(risk, SysParams))
@@ -594,7 +578,7 @@ void TfrmExplorer::RefreshCaption()
         type = c.itype == 0 ? app->Resources->GetResUtf8("", "PRACTICE", "模拟账户")
                             : app->Resources->GetResUtf8("", "LIVE", "实盘账户");
     setWindowTitle(QString::fromStdString(
-        replaceS("%s (%s) %s(%s)", { soft, type, GbkToUtf8(c.CustId), GbkToUtf8(c.FirstName) })));
+        FormatS("%s (%s) %s(%s)", { soft, type, GbkToUtf8(c.CustId), GbkToUtf8(c.FirstName) })));
 }
 
 void TfrmExplorer::RefreshCustInfo()
@@ -786,7 +770,7 @@ void TfrmExplorer::closeEvent(QCloseEvent* E)
         const std::string fmt = app && app->Resources
             ? app->Resources->GetResUtf8("", "ResSigoffSysConfirmMessage", "Are you sure exit the %s ?")
             : std::string("Are you sure exit the %s ?");
-        if (!AskYesNo(this, Utf8ToGbk(replaceS(fmt, { title })))) {
+        if (!AskYesNo(this, Utf8ToGbk(FormatS(fmt, { title })))) {
             E->ignore();
             return;
         }

@@ -265,6 +265,25 @@ TEST(TextCutting, Table)
     EXPECT_EQ(s, "abc");
 }
 
+TEST(FormatS, Table)
+{
+    struct TRow {
+        const char* Format;
+        std::initializer_list<std::string> Args;
+        const char* Expected;
+    };
+    const TRow rows[] = {
+        { "%s (%s)", { "a", "b" }, "a (b)" },
+        { "%s and %s", { "one" }, "one and " }, // arguments run out
+        { "%s", { "x", "unused" }, "x" },
+        { "100% %d %", { "ignored" }, "100% %d %" }, // only %s is replaced
+        { "%%s", { "v" }, "%v" },
+        { "", { "v" }, "" },
+    };
+    for (const TRow& r : rows)
+        EXPECT_EQ(FormatS(r.Format, r.Args), r.Expected) << r.Format;
+}
+
 TEST(FillQtyList, Table)
 {
     using V = std::vector<std::string>;
