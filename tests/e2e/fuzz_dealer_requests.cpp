@@ -2,7 +2,7 @@
 // are a message code, the rest its payload. Each input is tried as a login,
 // as a request of a logged-in account and, when long enough, as a quote.
 
-#include "../../tools/zeb-dealer/DealerBook.h"
+#include "zeb-dealer/DealerBook.h"
 
 #include <cstddef>
 #include <cstdint>
