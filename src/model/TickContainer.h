@@ -74,7 +74,7 @@ private:
     // A ring once MaxTicks records are kept: m_first is the oldest.
     std::size_t m_first = 0;
     std::vector<TTickRec> m_ticks;
-    std::recursive_mutex m_tickLock;
+    TReentrantLock m_tickLock;
 
 public:
     std::string DSymbol;
@@ -89,7 +89,7 @@ public:
     TTickRec Tick(int Index);
     // False when no record is kept; Tick is then left as it was.
     bool LastTick(TTickRec& Tick);
-    std::recursive_mutex& TickLock() { return m_tickLock; }
+    TReentrantLock& TickLock() { return m_tickLock; }
 };
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
@@ -161,7 +161,7 @@ private:
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
     std::vector<TCollectionEx*> m_listeners;
-    std::recursive_mutex m_listenerLock;
+    TReentrantLock m_listenerLock;
 };
 
 // The quote listener of a window or dialog: a collection with no items that

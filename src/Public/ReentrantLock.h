@@ -1,0 +1,80 @@
+#pragma once
+// A re-entrant mutual-exclusion lock that costs one atomic exchange to take
+// and one to release when no other thread holds it.
+//
+// The state word holds the owner's thread token (even, never 0) and, in its
+// low bit, whether another thread may be waiting; a waiter sleeps on the
+// word itself (futex-backed std::atomic wait). The depth is touched by the
+// owner only, under the lock's own acquire/release ordering.
+
+#include <atomic>
+#include <cstdint>
+
+namespace zeb {
+
+class TReentrantLock {
+public:
+    TReentrantLock() = default;
+    TReentrantLock(const TReentrantLock&) = delete;
+    TReentrantLock& operator=(const TReentrantLock&) = delete;
+
+    void lock()
+    {
+        const uint32_t me = threadToken();
+        uint32_t cur = 0;
+        if (m_state.compare_exchange_strong(cur, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+            m_depth = 1;
+            return;
+        }
+        // Only this thread writes its own token, so seeing it means we hold
+        // the lock (another thread may have set the waiter bit since).
+        if ((cur & ~kWaiters) == me) {
+            ++m_depth;
+            return;
+        }
+        lockContended(me);
+    }
+
+    bool try_lock()
+    {
+        const uint32_t me = threadToken();
+        uint32_t cur = 0;
+        if (m_state.compare_exchange_strong(cur, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+            m_depth = 1;
+            return true;
+        }
+        if ((cur & ~kWaiters) == me) {
+            ++m_depth;
+            return true;
+        }
+        return false;
+    }
+
+    // Only by the owning thread, once per lock() or successful try_lock().
+    void unlock()
+    {
+        if (--m_depth != 0)
+            return;
+        if (m_state.exchange(0, std::memory_order_release) & kWaiters)
+            m_state.notify_all();
+    }
+
+private:
+    static constexpr uint32_t kWaiters = 1;
+
+    // Even and unique per live thread: tokens are handed out from a process
+    // counter the first time a thread takes any lock (2^31 threads before a
+    // token comes round again).
+    static uint32_t threadToken()
+    {
+        thread_local const uint32_t token = nextToken();
+        return token;
+    }
+    static uint32_t nextToken();
+    void lockContended(uint32_t Me);
+
+    std::atomic<uint32_t> m_state { 0 };
+    uint32_t m_depth = 0;
+};
+
+} // namespace zeb
