@@ -151,6 +151,28 @@ template <class F> void TProducts::forEachProduct(std::string_view Symbol, F&& V
         m_indexVersion = ~uint64_t(0);
 }
 
+const TProductItem* TProducts::soleProduct(std::string_view Symbol)
+{
+    for (const TSoleRef& r : m_soleRefs) {
+        if (r.Version == Version() && SameKey(r.Symbol, Symbol))
+            return SameKey(r.Product->Symbol, Symbol) ? r.Product : nullptr;
+    }
+    uint64_t packed = 0;
+    if (!PackKey(Symbol, packed))
+        return nullptr;
+    refreshIndex();
+    if (m_indexVersion != Version())
+        return nullptr;
+    const int first = m_index.First(packed, Symbol.size());
+    if (first < 0 || m_index.Next(first) >= 0 || !SameKey(Items(first)->Symbol, Symbol))
+        return nullptr;
+    TSoleRef& r = m_soleRefs[m_soleNext++ % m_soleRefs.size()];
+    r.Symbol.assign(Symbol);
+    r.Version = Version();
+    r.Product = Items(first);
+    return r.Product;
+}
+
 bool TProducts::FindProduct(std::string_view Symbol, TProductItem*& Item)
 {
     Item = ProductOf(Symbol);
@@ -186,7 +208,7 @@ double TProducts::AmountToLots(std::string_view Symbol, double Amount)
 double TProducts::GetSymbolUSDPrice(std::string_view Symbol)
 {
     double result = 0;
-    forEachProduct(Symbol, [&](const TProductItem& P) {
+    const auto visit = [&](const TProductItem& P) {
         if (P.itype == 1) {
             result = P.Bid;
         } else if (P.itype == 2) {
@@ -197,14 +219,18 @@ double TProducts::GetSymbolUSDPrice(std::string_view Symbol)
             return false;
         }
         return true;
-    });
+    };
+    if (const TProductItem* p = soleProduct(Symbol))
+        visit(*p);
+    else
+        forEachProduct(Symbol, visit);
     return result;
 }
 
 double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
 {
     double result = 0;
-    forEachProduct(Symbol, [&](const TProductItem& P) {
+    const auto visit = [&](const TProductItem& P) {
         if (P.itype != 1) {
             WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
             result = 0;
@@ -212,7 +238,11 @@ double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
         }
         result = RoundToDecimals((P.Ask + P.Bid) / 2, 4);
         return true;
-    });
+    };
+    if (const TProductItem* p = soleProduct(Symbol))
+        visit(*p);
+    else
+        forEachProduct(Symbol, visit);
     return result;
 }
 

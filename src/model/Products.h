@@ -6,6 +6,8 @@
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
+#include <array>
+
 namespace zeb {
 
 class TCompParams : public TCollectionOf<TCompParamItem, TCollectionDBEx> {
@@ -87,11 +89,23 @@ private:
     // Visit(product) for every product of Symbol in list order while it
     // returns true.
     template <class F> void forEachProduct(std::string_view Symbol, F&& Visit);
+    // The product of a cross product's reference symbol when it is the only
+    // indexed product of that symbol, remembered per symbol while the list
+    // keeps its version; null when there is none or several (the caller then
+    // visits them all).
+    const TProductItem* soleProduct(std::string_view Symbol);
 
     TCompParams* m_compParams = nullptr;
     // Products by symbol as of m_indexVersion (see TSymbolIndex).
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
+    struct TSoleRef {
+        std::string Symbol;
+        uint64_t Version = ~uint64_t(0);
+        const TProductItem* Product = nullptr;
+    };
+    std::array<TSoleRef, 4> m_soleRefs;
+    std::size_t m_soleNext = 0;
 };
 
 } // namespace zeb

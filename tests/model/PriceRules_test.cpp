@@ -160,6 +160,61 @@ TEST_F(RatesTest, CrossRateReferences)
     }
 }
 
+// The reference products are remembered between quotes; every change of the
+// list or of the names in between shows in the next quote's rates.
+TEST_F(RatesTest, CrossReferencesFollowTheListBetweenQuotes)
+{
+    const struct {
+        const char* Name;
+        void (*Change)(TProducts& List, TProductItem& Ref, TProductItem& Cross);
+        double Rate;
+        double MRate;
+    } rows[] = {
+        { "unchanged", [](TProducts&, TProductItem&, TProductItem&) {}, 1.2, 1.21 },
+        { "prices moved", [](TProducts&, TProductItem& Ref, TProductItem&) { Ref.Bid = 1.3; }, 1.3, 1.26 },
+        { "a second product of the symbol: the last one gives the rate",
+            [](TProducts& List, TProductItem&, TProductItem&) {
+                test::addProduct(List, "REF", 1, 4, 0.0001, 1.4, 1.42);
+            },
+            1.4, 1.41 },
+        { "a second product of another type: logged, 0",
+            [](TProducts& List, TProductItem&, TProductItem&) {
+                test::addProduct(List, "ref", 4, 4, 0.0001, 1.4, 1.42);
+            },
+            0, 0 },
+        { "the reference deleted",
+            [](TProducts& List, TProductItem& Ref, TProductItem&) { List.Delete(List.IndexOf(&Ref)); }, 0,
+            0 },
+        { "the reference renamed in place",
+            [](TProducts&, TProductItem& Ref, TProductItem&) { Ref.Symbol = "OTHER"; }, 0, 0 },
+        { "the reference's type changed in place: logged, 0",
+            [](TProducts&, TProductItem& Ref, TProductItem&) { Ref.itype = 4; }, 0, 0 },
+        { "the cross refers to another product",
+            [](TProducts& List, TProductItem&, TProductItem& Cross) {
+                test::addProduct(List, "ALT", 1, 4, 0.0001, 2.5, 2.52);
+                Cross.RefSymbol = "alt";
+                Cross.CurrRefSymbol = "ALT";
+            },
+            2.5, 2.51 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        products.Clear();
+        TProductItem* ref = add("REF", 1);
+        ref->Bid = 1.2;
+        ref->Ask = 1.22;
+        TProductItem* cross = add("CROSS", 3);
+        cross->RefSymbol = "REF";
+        cross->CurrRefSymbol = "ref";
+        tick("CROSS", 1.5, 1.6);
+        ASSERT_DOUBLE_EQ(cross->Rate, 1.2);
+        row.Change(products, *ref, *cross);
+        tick("CROSS", 1.5, 1.6);
+        EXPECT_DOUBLE_EQ(cross->Rate, row.Rate);
+        EXPECT_DOUBLE_EQ(cross->MRate, row.MRate);
+    }
+}
+
 TEST_F(RatesTest, UnknownReferenceGivesZero)
 {
     TProductItem* cross = add("CROSS", 3);
