@@ -1,11 +1,15 @@
 #pragma once
-// A re-entrant mutual-exclusion lock that costs one atomic exchange to take
-// and one to release when no other thread holds it.
+// A re-entrant mutual-exclusion lock that costs one atomic compare-exchange
+// to take and a plain store to release when no other thread holds it.
 //
 // The state word holds the owner's thread token (even, never 0) and, in its
-// low bit, whether another thread may be waiting; a waiter sleeps on the
-// word itself (futex-backed std::atomic wait). The depth is touched by the
-// owner only, under the lock's own acquire/release ordering.
+// low bit, whether another thread may be asleep on it. The depth is touched
+// by the owner only, under the lock's own acquire/release ordering.
+//
+// Release reads the bit and then stores 0 without a read-modify-write, so a
+// waiter that sets the bit in between is not woken: a sleeper therefore
+// sleeps for a bounded time and looks again. A waiter that finds the lock
+// free takes it with the bit set, so that its own release wakes the others.
 
 #include <atomic>
 #include <cstdint>
@@ -55,8 +59,10 @@ public:
     {
         if (--m_depth != 0)
             return;
-        if (m_state.exchange(0, std::memory_order_release) & kWaiters)
-            m_state.notify_all();
+        const bool waiters = m_state.load(std::memory_order_relaxed) & kWaiters;
+        m_state.store(0, std::memory_order_release);
+        if (waiters)
+            wake();
     }
 
 private:
@@ -72,6 +78,7 @@ private:
     }
     static uint32_t nextToken();
     void lockContended(uint32_t Me);
+    void wake();
 
     std::atomic<uint32_t> m_state { 0 };
     uint32_t m_depth = 0;
