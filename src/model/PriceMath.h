@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zeb {
 
 // std::nearbyint in the default rounding mode (nearest, ties to even),
@@ -34,6 +38,14 @@ int64_t Trunc(double X);
 // Round() narrowed to 32 bits (pips), saturating; NaN gives 0.
 inline int32_t RoundInt32(double X)
 {
+#if defined(__SSE2__)
+    // The processor's own conversion rounds in the current mode, nearest
+    // with ties to even as NearestEven does; out of range and NaN it gives
+    // INT32_MIN, which the general path below sorts out.
+    const int32_t fast = _mm_cvtsd_si32(_mm_set_sd(X));
+    if (fast != std::numeric_limits<int32_t>::min())
+        return fast;
+#endif
     if (std::isnan(X))
         return 0;
     const double r = NearestEven(X);

@@ -67,6 +67,56 @@ TEST(SymbolKeys, RecordKeyIsPackKeyOfTheRecordSymbol)
     }
 }
 
+// The byte-by-byte rules the word compares must give.
+bool sameTextByBytes(std::string_view A, std::string_view B)
+{
+    if (A.size() != B.size())
+        return false;
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (upper(static_cast<unsigned char>(A[i])) != upper(static_cast<unsigned char>(B[i])))
+            return false;
+    return true;
+}
+
+TEST(SymbolKeys, WordComparesAreTheByteRules)
+{
+    const struct {
+        const char* A;
+        const char* B;
+    } rows[] = {
+        { "", "" }, { "a", "A" }, { "a", "b" }, { "EURUSD", "eurusd" }, { "EURUSD", "EURUSE" },
+        { "USDX", "usdx" }, { "HKG33", "hkg33" }, { "XAUUSD1z", "xauusd1Z" }, { "@[`{", "`{@[" },
+        { "\xb9\xfa", "\x99\xda" }, // GBK bytes are not letters: no case folding
+        { "80001001", "80001001" }, { "DM100001", "dm100001" }, { "DM1000010", "dm1000010" },
+        { "a-long-bill-number-0001", "A-LONG-BILL-NUMBER-0001" }, { "AB", "ABC" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.A) + " / " + row.B);
+        EXPECT_EQ(SameKey(row.A, row.B), sameTextByBytes(row.A, row.B));
+        EXPECT_EQ(SameBytes(row.A, row.B), std::string_view(row.A) == row.B);
+    }
+    // Exactly sized buffers, so that a read past a key's end is caught by the
+    // address sanitizer; letters, their neighbours and high bytes.
+    std::mt19937_64 random(13);
+    const char alphabet[] = { 'a', 'A', 'z', 'Z', '@', '[', '`', '{', '0', char(0xc1), char(0xe1), char(0xfa) };
+    for (int i = 0; i < 20000; ++i) {
+        const std::size_t n = random() % 12;
+        std::vector<char> a(n), b(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            a[k] = alphabet[random() % sizeof alphabet];
+            // Mostly the same letter in either case, so that matches are common.
+            const unsigned pick = unsigned(random() % 4);
+            b[k] = pick == 0 ? alphabet[random() % sizeof alphabet]
+                : pick == 1 && a[k] >= 'a' && a[k] <= 'z' ? char(a[k] - 32)
+                                                           : a[k];
+        }
+        const std::string_view va(a.data(), n), vb(b.data(), n);
+        ASSERT_EQ(SameKey(va, vb), sameTextByBytes(va, vb)) << i;
+        ASSERT_EQ(SameBytes(va, vb), va == vb) << i;
+    }
+}
+
 TEST(PriceMath, NearestEvenIsNearbyint)
 {
     const double big = 4503599627370496.0; // 2^52
@@ -108,6 +158,18 @@ TEST(PriceMath, RoundToDecimalsIsRoundTo)
     EXPECT_EQ(RoundInt32(1e12), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(RoundInt32(-1e12), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(RoundInt32(std::nan("")), 0);
+    // Around the ends of the range, where the processor's conversion gives up.
+    const struct {
+        double X;
+        int32_t Expected;
+    } edges[] = {
+        { 2147483646.5, 2147483646 }, { 2147483647.4, 2147483647 }, { 2147483647.5, 2147483647 },
+        { -2147483647.5, -2147483648 }, { -2147483648.0, -2147483648 }, { -2147483648.4, -2147483648 },
+        { -2147483649.0, -2147483648 }, { std::numeric_limits<double>::infinity(), 2147483647 },
+        { -std::numeric_limits<double>::infinity(), -2147483648 }, { -0.5, 0 }, { 0.5000000000000001, 1 },
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ(RoundInt32(e.X), e.Expected) << e.X;
 }
 
 // The plain rules, for comparison: the first product in list order, and the
