@@ -260,7 +260,7 @@ void TCustomerItem::recalcFast()
         list.refreshGroups();
         const std::vector<TCustBills::TSymbolGroup>& groups = list.m_groups;
         TPositionsCache& c = m_posCache;
-        if (c.Stamp != list.m_stamp || c.CustId != CustId) {
+        if (c.Stamp != list.m_stamp || !SameBytes(c.CustId, CustId)) {
             c = TPositionsCache {};
             c.CustId = CustId;
             for (int i = 0; i < list.Count(); ++i) {
@@ -310,7 +310,7 @@ void TCustomerItem::recalcFast()
         TPendingCache& c = m_pendCache;
         // The margins are added one by one onto the positions' margin, as
         // the plain walk does, so the total is the same to the last bit.
-        if (c.Stamp != list.m_stamp || c.CustId != CustId || c.MarginBase != s.Margin) {
+        if (c.Stamp != list.m_stamp || !SameBytes(c.CustId, CustId) || c.MarginBase != s.Margin) {
             c = TPendingCache {};
             c.CustId = CustId;
             c.MarginBase = s.Margin;

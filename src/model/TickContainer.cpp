@@ -29,6 +29,13 @@ void TSymbolTicks::AddTick(const TTickRec& Tick)
 {
     std::lock_guard lock(m_tickLock);
     const std::size_t max = MaxTicks > 0 ? static_cast<std::size_t>(MaxTicks) : 0;
+    if (m_ticks.size() == max && max != 0) {
+        // Full, the usual case: the new record takes the oldest one's place.
+        m_ticks[m_first] = Tick;
+        if (++m_first == max)
+            m_first = 0;
+        return;
+    }
     if (max == 0 || m_ticks.size() < max) {
         if (m_first != 0) {
             std::rotate(
@@ -204,6 +211,10 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
         WriteLog("TTickContainer.OnIPClientRecvDataX  Failed");
         return;
     }
+    // The collection lock is taken once for the whole message: each record
+    // is still applied under it, and another thread sees a message applied
+    // whole or not at all.
+    std::lock_guard lock(Mutex());
     for (std::size_t off = 0; off < Length; off += TTickRec::kSize)
         ApplyTick(TTickRec::Decode(Data + off));
 }
