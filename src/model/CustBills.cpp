@@ -84,16 +84,7 @@ uint64_t TCustBills::GroupsStamp()
     return m_stamp;
 }
 
-TCustBills::TSymbolGroup* TCustBills::groupOf(std::string_view Symbol, uint64_t Packed)
-{
-    refreshGroups();
-    // Group symbols are distinct without regard to case and no longer than
-    // a record's when they can match one, so the index answers alone.
-    const int g = m_groupIndex.First(Packed, Symbol.size());
-    return g >= 0 ? &m_groups[static_cast<std::size_t>(g)] : nullptr;
-}
-
-const TProductItem* TCustBills::productOf(TSymbolGroup* Group, std::string_view Symbol)
+const TProductItem* TCustBills::resolveProduct(TSymbolGroup* Group, std::string_view Symbol)
 {
     if (!Group)
         return m_products->ProductOf(Symbol);
@@ -101,10 +92,9 @@ const TProductItem* TCustBills::productOf(TSymbolGroup* Group, std::string_view 
         for (TSymbolGroup& g : m_groups)
             g.Product = m_products->ProductOf(g.Symbol);
         m_productsVersion = m_products->Version();
+        if (Group->Product && SameKey(Group->Product->Symbol, Symbol))
+            return Group->Product;
     }
-    // A product renamed in place does not move the version: check the name.
-    if (Group->Product && SameKey(Group->Product->Symbol, Symbol))
-        return Group->Product;
     return m_products->ProductOf(Symbol);
 }
 

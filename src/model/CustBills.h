@@ -7,6 +7,7 @@
 // inside the quote store's application of a record, on the thread that alone
 // changes the lists, right after the product list's own listener.
 
+#include "model/Keys.h"
 #include "model/Products.h"
 #include "model/SymbolIndex.h"
 #include "model/SysParams.h"
@@ -106,10 +107,26 @@ private:
     void buildGroups();
     // The group of a record's symbol (Packed: its PackKey), null when no
     // bill has it.
-    TSymbolGroup* groupOf(std::string_view Symbol, uint64_t Packed);
+    TSymbolGroup* groupOf(std::string_view Symbol, uint64_t Packed)
+    {
+        refreshGroups();
+        // Group symbols are distinct without regard to case and no longer
+        // than a record's when they can match one, so the index answers alone.
+        const int g = m_groupIndex.First(Packed, Symbol.size());
+        return g >= 0 ? &m_groups[static_cast<std::size_t>(g)] : nullptr;
+    }
     // The product of a record's symbol: the group's when the product list is
     // as it was when the groups were resolved, else the list's own lookup.
-    const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol);
+    const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol)
+    {
+        // A product renamed in place does not move the version: check the name.
+        if (Group && m_productsVersion == m_products->Version() && Group->Product
+            && SameKey(Group->Product->Symbol, Symbol))
+            return Group->Product;
+        return resolveProduct(Group, Symbol);
+    }
+    // The rest of productOf, out of the quote path's way.
+    const TProductItem* resolveProduct(TSymbolGroup* Group, std::string_view Symbol);
 
     int m_kind;
     TProducts* m_products = nullptr;

@@ -251,7 +251,7 @@ void TProducts::UpdateTick(const TTickRec& Tick)
     std::lock_guard lock(Mutex());
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
-    TProductItem* p = firstProduct(std::string_view(Tick.Symbol, len), packed);
+    TProductItem* p = quoteProduct(std::string_view(Tick.Symbol, len), packed);
     if (!p)
         return;
 

@@ -2,6 +2,7 @@
 // Products and the company trading parameters, the product-list quote
 // listener and the reference prices of the order dialogs.
 
+#include "model/Keys.h"
 #include "model/Records.h"
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
@@ -85,6 +86,17 @@ private:
     void refreshIndex();
     // The first product of Symbol, whose PackKey is Packed; null when none.
     TProductItem* firstProduct(std::string_view Symbol, uint64_t Packed);
+    // firstProduct for the quote path: a hit in a current index is answered
+    // here, anything else by firstProduct.
+    TProductItem* quoteProduct(std::string_view Symbol, uint64_t Packed)
+    {
+        if (m_indexVersion == Version()) {
+            const int i = m_index.First(Packed, Symbol.size());
+            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol))
+                return Items(i);
+        }
+        return firstProduct(Symbol, Packed);
+    }
     TProductItem* scanFirst(std::string_view Symbol) const;
     // Visit(product) for every product of Symbol in list order while it
     // returns true.

@@ -270,7 +270,7 @@ void TTickContainer::ApplyTick(TTickRec Tick)
     }
 }
 
-TSymbolTicks* TTickContainer::symbolOf(std::string_view Symbol, uint64_t Packed)
+TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Packed)
 {
     if (m_indexVersion != Version()) {
         const bool named

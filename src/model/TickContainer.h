@@ -11,6 +11,7 @@
 //      not add or remove listeners from inside UpdateTick.
 // Each listener then takes its own collection lock.
 
+#include "model/Keys.h"
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
@@ -154,7 +155,17 @@ private:
     // The first symbol of a record's symbol (Packed: its PackKey), or null:
     // through an index built when the items last changed, each hit checked
     // by name.
-    TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed);
+    TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed)
+    {
+        if (m_indexVersion == Version()) {
+            const int i = m_index.First(Packed, Symbol.size());
+            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol))
+                return Items(i);
+        }
+        return symbolOfSlow(Symbol, Packed);
+    }
+    // symbolOf with the index rebuilt first or found wrong.
+    TSymbolTicks* symbolOfSlow(std::string_view Symbol, uint64_t Packed);
 
     std::unique_ptr<TTickLink> m_link;
     bool m_active = false;
