@@ -153,10 +153,6 @@ template <class F> void TProducts::forEachProduct(std::string_view Symbol, F&& V
 
 const TProductItem* TProducts::soleProduct(std::string_view Symbol)
 {
-    for (const TSoleRef& r : m_soleRefs) {
-        if (r.Version == Version() && SameKey(r.Symbol, Symbol))
-            return SameKey(r.Product->Symbol, Symbol) ? r.Product : nullptr;
-    }
     uint64_t packed = 0;
     if (!PackKey(Symbol, packed))
         return nullptr;
@@ -166,11 +162,24 @@ const TProductItem* TProducts::soleProduct(std::string_view Symbol)
     const int first = m_index.First(packed, Symbol.size());
     if (first < 0 || m_index.Next(first) >= 0 || !SameKey(Items(first)->Symbol, Symbol))
         return nullptr;
-    TSoleRef& r = m_soleRefs[m_soleNext++ % m_soleRefs.size()];
-    r.Symbol.assign(Symbol);
-    r.Version = Version();
-    r.Product = Items(first);
-    return r.Product;
+    return Items(first);
+}
+
+const TProducts::TCrossRefs& TProducts::crossRefs(int Index, const TProductItem& P)
+{
+    if (m_crossRefs.size() != static_cast<std::size_t>(Count()))
+        m_crossRefs.resize(static_cast<std::size_t>(Count()));
+    TCrossRefs& r = m_crossRefs[static_cast<std::size_t>(Index)];
+    if (r.Version == Version() && SameKey(r.RefSymbol, P.RefSymbol) && SameKey(r.CurrRefSymbol, P.CurrRefSymbol))
+        return r;
+    r.RefSymbol = P.RefSymbol;
+    r.CurrRefSymbol = P.CurrRefSymbol;
+    r.Ref = soleProduct(P.RefSymbol);
+    r.CurrRef = soleProduct(P.CurrRefSymbol);
+    // Kept only while the index is current: a product still being named
+    // leaves it behind, and the next quote looks again.
+    r.Version = m_indexVersion == Version() ? Version() : ~uint64_t(0);
+    return r;
 }
 
 bool TProducts::FindProduct(std::string_view Symbol, TProductItem*& Item)
@@ -205,44 +214,50 @@ double TProducts::AmountToLots(std::string_view Symbol, double Amount)
     return Amount / p->DAmount;
 }
 
+namespace {
+
+// One product's US-dollar price for profit conversion; false (logged, 0) for
+// a quote type that has none.
+bool usdPriceOf(const TProductItem& P, double& Result)
+{
+    if (P.itype == 1) {
+        Result = P.Bid;
+    } else if (P.itype == 2) {
+        Result = P.Ask != 0 ? 1.0 / P.Ask : 1.0;
+    } else {
+        WriteLogFmt("Error, GetSymbolUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
+        Result = 0;
+        return false;
+    }
+    return true;
+}
+
+// One product's US-dollar mid price for margin conversion; false (logged, 0)
+// for a product not quoted in US dollars.
+bool musdPriceOf(const TProductItem& P, double& Result)
+{
+    if (P.itype != 1) {
+        WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
+        Result = 0;
+        return false;
+    }
+    Result = RoundToDecimals((P.Ask + P.Bid) / 2, 4);
+    return true;
+}
+
+} // namespace
+
 double TProducts::GetSymbolUSDPrice(std::string_view Symbol)
 {
     double result = 0;
-    const auto visit = [&](const TProductItem& P) {
-        if (P.itype == 1) {
-            result = P.Bid;
-        } else if (P.itype == 2) {
-            result = P.Ask != 0 ? 1.0 / P.Ask : 1.0;
-        } else {
-            WriteLogFmt("Error, GetSymbolUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
-            result = 0;
-            return false;
-        }
-        return true;
-    };
-    if (const TProductItem* p = soleProduct(Symbol))
-        visit(*p);
-    else
-        forEachProduct(Symbol, visit);
+    forEachProduct(Symbol, [&](const TProductItem& P) { return usdPriceOf(P, result); });
     return result;
 }
 
 double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
 {
     double result = 0;
-    const auto visit = [&](const TProductItem& P) {
-        if (P.itype != 1) {
-            WriteLogFmt("Error, GetCrossSymbolMUSDPrice symbol:%s itype:%d", P.Symbol.c_str(), P.itype);
-            result = 0;
-            return false;
-        }
-        result = RoundToDecimals((P.Ask + P.Bid) / 2, 4);
-        return true;
-    };
-    if (const TProductItem* p = soleProduct(Symbol))
-        visit(*p);
-    else
-        forEachProduct(Symbol, visit);
+    forEachProduct(Symbol, [&](const TProductItem& P) { return musdPriceOf(P, result); });
     return result;
 }
 
@@ -251,7 +266,8 @@ void TProducts::UpdateTick(const TTickRec& Tick)
     std::lock_guard lock(Mutex());
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
-    TProductItem* p = quoteProduct(std::string_view(Tick.Symbol, len), packed);
+    int index = -1;
+    TProductItem* p = quoteProduct(std::string_view(Tick.Symbol, len), packed, index);
     if (!p)
         return;
 
@@ -269,10 +285,25 @@ void TProducts::UpdateTick(const TTickRec& Tick)
             p->Rate = RoundToDecimals(1 / p->Ask, 4);
         p->MRate = 1.0;
         break;
-    case 3:
-        p->Rate = RoundToDecimals(GetSymbolUSDPrice(p->RefSymbol), 4);
-        p->MRate = RoundToDecimals(GetCrossSymbolMUSDPrice(p->CurrRefSymbol), p->Digit);
+    case 3: {
+        // The reference products as remembered, each checked by name (a
+        // product renamed in place keeps the list's version); anything else
+        // visits every product of the symbol.
+        const TCrossRefs* refs = index >= 0 ? &crossRefs(index, *p) : nullptr;
+        double usd = 0;
+        if (refs && refs->Ref && SameKey(refs->Ref->Symbol, p->RefSymbol))
+            usdPriceOf(*refs->Ref, usd);
+        else
+            usd = GetSymbolUSDPrice(p->RefSymbol);
+        double musd = 0;
+        if (refs && refs->CurrRef && SameKey(refs->CurrRef->Symbol, p->CurrRefSymbol))
+            musdPriceOf(*refs->CurrRef, musd);
+        else
+            musd = GetCrossSymbolMUSDPrice(p->CurrRefSymbol);
+        p->Rate = RoundToDecimals(usd, 4);
+        p->MRate = RoundToDecimals(musd, p->Digit);
         break;
+    }
     case 4:
         p->Rate = 1.0;
         p->MRate = RoundToDecimals((p->Ask + p->Bid) / 2, p->Digit);

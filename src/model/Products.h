@@ -87,37 +87,48 @@ private:
     // The first product of Symbol, whose PackKey is Packed; null when none.
     TProductItem* firstProduct(std::string_view Symbol, uint64_t Packed);
     // firstProduct for the quote path: a hit in a current index is answered
-    // here, anything else by firstProduct.
-    TProductItem* quoteProduct(std::string_view Symbol, uint64_t Packed)
+    // here, anything else by firstProduct. Index: the product's position for
+    // an index hit, else -1.
+    TProductItem* quoteProduct(std::string_view Symbol, uint64_t Packed, int& Index)
     {
         if (m_indexVersion == Version()) {
             const int i = m_index.First(Packed, Symbol.size());
-            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol))
+            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol)) {
+                Index = i;
                 return Items(i);
+            }
         }
+        Index = -1;
         return firstProduct(Symbol, Packed);
     }
     TProductItem* scanFirst(std::string_view Symbol) const;
     // Visit(product) for every product of Symbol in list order while it
     // returns true.
     template <class F> void forEachProduct(std::string_view Symbol, F&& Visit);
-    // The product of a cross product's reference symbol when it is the only
-    // indexed product of that symbol, remembered per symbol while the list
-    // keeps its version; null when there is none or several (the caller then
-    // visits them all).
+    // The product of Symbol when the current index holds it as the only
+    // product of that symbol; null when there is none or several, or the
+    // index is not current.
     const TProductItem* soleProduct(std::string_view Symbol);
+
+    // A cross product's reference products (RefSymbol, CurrRefSymbol), found
+    // once per list version while each is the only product of its symbol.
+    struct TCrossRefs {
+        uint64_t Version = ~uint64_t(0);
+        // The symbols they were found for.
+        std::string RefSymbol;
+        std::string CurrRefSymbol;
+        // Null: none or several; the conversion then visits them all.
+        const TProductItem* Ref = nullptr;
+        const TProductItem* CurrRef = nullptr;
+    };
+    // Those of product Index (P), brought up to date.
+    const TCrossRefs& crossRefs(int Index, const TProductItem& P);
 
     TCompParams* m_compParams = nullptr;
     // Products by symbol as of m_indexVersion (see TSymbolIndex).
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
-    struct TSoleRef {
-        std::string Symbol;
-        uint64_t Version = ~uint64_t(0);
-        const TProductItem* Product = nullptr;
-    };
-    std::array<TSoleRef, 4> m_soleRefs;
-    std::size_t m_soleNext = 0;
+    std::vector<TCrossRefs> m_crossRefs; // by product position
 };
 
 } // namespace zeb
