@@ -217,7 +217,7 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
     applySums(s);
 }
 
-void TCustomerItem::applySums(const TSums& S)
+inline void TCustomerItem::applySums(const TSums& S)
 {
     Netpl = S.Prms + (S.Comm + S.MTMpl);
     Equity = Balance + Netpl - MC;
@@ -233,6 +233,28 @@ void TCustomerItem::applySums(const TSums& S)
     OpenTrades = clampInt32(S.Count);
     MinMC = 0;
     Mnmt = 0;
+}
+
+inline void TCustomerItem::sumGroup(std::size_t G)
+{
+    TPositionsCache& c = m_posCache;
+    const TCustBills::TSymbolGroup& group = m_positions->m_groups[G];
+    double sum = 0;
+    if (c.AllMine[G] && group.Gen != 0) {
+        sum = group.MTMpl; // the same additions in the same order
+    } else if (c.AllMine[G]) {
+        for (const TCustBillItem* b : group.Bills)
+            sum += b->MTMpl;
+    } else {
+        for (const TCustBillItem* b : group.Bills)
+            if (SameKey(b->CustId, CustId))
+                sum += b->MTMpl;
+    }
+    c.Gens[G] = group.Gen;
+    std::size_t node = c.Leaves + G;
+    c.Tree[node] = sum;
+    for (node /= 2; node >= 1; node /= 2)
+        c.Tree[node] = c.Tree[2 * node] + c.Tree[2 * node + 1];
 }
 
 // RecalcAccount(false) for the quote path. A quote moves only the floating
@@ -320,27 +342,6 @@ void TCustomerItem::recalcFast()
     applySums(s);
 }
 
-void TCustomerItem::sumGroup(std::size_t G)
-{
-    TPositionsCache& c = m_posCache;
-    const TCustBills::TSymbolGroup& group = m_positions->m_groups[G];
-    double sum = 0;
-    if (c.AllMine[G] && group.Gen != 0) {
-        sum = group.MTMpl; // the same additions in the same order
-    } else if (c.AllMine[G]) {
-        for (const TCustBillItem* b : group.Bills)
-            sum += b->MTMpl;
-    } else {
-        for (const TCustBillItem* b : group.Bills)
-            if (SameKey(b->CustId, CustId))
-                sum += b->MTMpl;
-    }
-    c.Gens[G] = group.Gen;
-    std::size_t node = c.Leaves + G;
-    c.Tree[node] = sum;
-    for (node /= 2; node >= 1; node /= 2)
-        c.Tree[node] = c.Tree[2 * node] + c.Tree[2 * node + 1];
-}
 
 void TCustomerItem::RecalcIfChanged()
 {
