@@ -1,6 +1,7 @@
 #pragma once
 // A re-entrant mutual-exclusion lock that costs one atomic compare-exchange
-// to take and a plain store to release when no other thread holds it.
+// to take and a plain store to release when no other thread holds it, and a
+// plain load to take again by the thread that holds it.
 //
 // The state word holds the owner's thread token (even, never 0) and, in its
 // low bit, whether another thread may be asleep on it. The depth is touched
@@ -25,15 +26,13 @@ public:
     void lock()
     {
         const uint32_t me = threadToken();
+        if (heldBy(me)) {
+            ++m_depth;
+            return;
+        }
         uint32_t cur = 0;
         if (m_state.compare_exchange_strong(cur, me, std::memory_order_acquire, std::memory_order_relaxed)) {
             m_depth = 1;
-            return;
-        }
-        // Only this thread writes its own token, so seeing it means we hold
-        // the lock (another thread may have set the waiter bit since).
-        if ((cur & ~kWaiters) == me) {
-            ++m_depth;
             return;
         }
         lockContended(me);
@@ -42,13 +41,13 @@ public:
     bool try_lock()
     {
         const uint32_t me = threadToken();
+        if (heldBy(me)) {
+            ++m_depth;
+            return true;
+        }
         uint32_t cur = 0;
         if (m_state.compare_exchange_strong(cur, me, std::memory_order_acquire, std::memory_order_relaxed)) {
             m_depth = 1;
-            return true;
-        }
-        if ((cur & ~kWaiters) == me) {
-            ++m_depth;
             return true;
         }
         return false;
@@ -67,6 +66,13 @@ public:
 
 private:
     static constexpr uint32_t kWaiters = 1;
+
+    // A re-entry is seen by a plain load, without the locked instruction
+    // (which costs as much when it fails as when it succeeds): only this
+    // thread writes its own token, and it reads back its own last store, so
+    // seeing it means this thread holds the lock (another thread may have
+    // set the waiter bit since).
+    bool heldBy(uint32_t Me) const { return (m_state.load(std::memory_order_relaxed) & ~kWaiters) == Me; }
 
     // Even and unique per live thread: tokens are handed out from a process
     // counter the first time a thread takes any lock (2^31 threads before a

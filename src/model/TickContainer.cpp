@@ -5,11 +5,48 @@
 #include "Public/Utils.h"
 #include "model/Keys.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
 namespace zeb {
+
+namespace {
+
+uint32_t recordTime();
+
+// The 45-byte record at P with Time in place of its own. Its 48 bytes are
+// written as three 16-byte stores where the processor allows, so that the
+// copies made of it next (into the history) read back whole stores instead
+// of waiting for pieces of several.
+TTickRec decodeStamped(const uint8_t* P, uint32_t Time)
+{
+    TTickRec r = TTickRec::Decode(P);
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t low = 0;
+        std::memcpy(&low, P + 32, 8);
+        const uint64_t tail = uint64_t(Time) | uint64_t(P[44]) << 32;
+        auto* out = reinterpret_cast<unsigned char*>(&r);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+            _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(low)));
+        return r;
+    }
+#endif
+    r.Time = Time;
+    return r;
+}
+
+} // namespace
 
 const TPropTable& TSymbolTicks::ClassProps()
 {
@@ -215,8 +252,11 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
     // is still applied under it, and another thread sees a message applied
     // whole or not at all.
     std::lock_guard lock(Mutex());
-    for (std::size_t off = 0; off < Length; off += TTickRec::kSize)
-        ApplyTick(TTickRec::Decode(Data + off));
+    for (std::size_t off = 0; off < Length; off += TTickRec::kSize) {
+        const TTickRec tick = decodeStamped(Data + off, recordTime());
+        if (tick.Bid != 0)
+            applyStamped(tick);
+    }
 }
 
 namespace {
@@ -258,6 +298,11 @@ void TTickContainer::ApplyTick(TTickRec Tick)
     if (Tick.Bid == 0)
         return;
     Tick.Time = recordTime();
+    applyStamped(Tick);
+}
+
+void TTickContainer::applyStamped(const TTickRec& Tick)
+{
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
 

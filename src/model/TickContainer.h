@@ -152,6 +152,8 @@ public:
     void ApplyTick(TTickRec Tick);
 
 private:
+    // ApplyTick once the record has its time.
+    void applyStamped(const TTickRec& Tick);
     // The first symbol of a record's symbol (Packed: its PackKey), or null:
     // through an index built when the items last changed, each hit checked
     // by name.
