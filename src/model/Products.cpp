@@ -165,15 +165,11 @@ const TProductItem* TProducts::soleProduct(std::string_view Symbol)
     return Items(first);
 }
 
-const TProducts::TCrossRefs& TProducts::crossRefs(int Index, const TProductItem& P)
+const TProducts::TCrossRefs& TProducts::findCrossRefs(int Index, const TProductItem& P)
 {
     if (m_crossRefs.size() != static_cast<std::size_t>(Count()))
         m_crossRefs.resize(static_cast<std::size_t>(Count()));
     TCrossRefs& r = m_crossRefs[static_cast<std::size_t>(Index)];
-    if (r.Version == Version() && SameKey(r.RefSymbol, P.RefSymbol) && SameKey(r.CurrRefSymbol, P.CurrRefSymbol))
-        return r;
-    r.RefSymbol = P.RefSymbol;
-    r.CurrRefSymbol = P.CurrRefSymbol;
     r.Ref = soleProduct(P.RefSymbol);
     r.CurrRef = soleProduct(P.CurrRefSymbol);
     // Kept only while the index is current: a product still being named

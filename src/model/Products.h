@@ -112,17 +112,23 @@ private:
 
     // A cross product's reference products (RefSymbol, CurrRefSymbol), found
     // once per list version while each is the only product of its symbol.
+    // Names edited in place do not move the version: each use checks the
+    // product's symbol against the cross product's reference.
     struct TCrossRefs {
         uint64_t Version = ~uint64_t(0);
-        // The symbols they were found for.
-        std::string RefSymbol;
-        std::string CurrRefSymbol;
         // Null: none or several; the conversion then visits them all.
         const TProductItem* Ref = nullptr;
         const TProductItem* CurrRef = nullptr;
     };
     // Those of product Index (P), brought up to date.
-    const TCrossRefs& crossRefs(int Index, const TProductItem& P);
+    const TCrossRefs& crossRefs(int Index, const TProductItem& P)
+    {
+        const auto i = static_cast<std::size_t>(Index);
+        if (i < m_crossRefs.size() && m_crossRefs[i].Version == Version())
+            return m_crossRefs[i];
+        return findCrossRefs(Index, P);
+    }
+    const TCrossRefs& findCrossRefs(int Index, const TProductItem& P);
 
     TCompParams* m_compParams = nullptr;
     // Products by symbol as of m_indexVersion (see TSymbolIndex).
