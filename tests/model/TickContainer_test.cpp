@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace zeb {
@@ -158,6 +159,14 @@ TEST_F(TickTest, FieldsAndStampedTime)
     EXPECT_EQ(got.Direction, -1);
     EXPECT_NE(got.Time, 7u); // replaced by the local clock
     EXPECT_GT(got.Time, 1600000000u);
+    // The history keeps the record the listeners were handed, time included.
+    TTickRec kept;
+    ASSERT_TRUE(store.GetLastTick("EURUSD", kept));
+    uint8_t keptBytes[TTickRec::kSize];
+    uint8_t gotBytes[TTickRec::kSize];
+    kept.Encode(keptBytes);
+    got.Encode(gotBytes);
+    EXPECT_EQ(std::memcmp(keptBytes, gotBytes, TTickRec::kSize), 0);
 }
 
 TEST_F(TickTest, DroppedRecords)
