@@ -189,6 +189,8 @@ TEST_F(RatesTest, CrossReferencesFollowTheListBetweenQuotes)
             [](TProducts&, TProductItem& Ref, TProductItem&) { Ref.Symbol = "OTHER"; }, 0, 0 },
         { "the reference's type changed in place: logged, 0",
             [](TProducts&, TProductItem& Ref, TProductItem&) { Ref.itype = 4; }, 0, 0 },
+        { "the cross's reference renamed in place, to a product of type 3: logged, 0",
+            [](TProducts&, TProductItem&, TProductItem& Cross) { Cross.RefSymbol = "cross"; }, 0, 1.21 },
         { "the cross refers to another product",
             [](TProducts& List, TProductItem&, TProductItem& Cross) {
                 test::addProduct(List, "ALT", 1, 4, 0.0001, 2.5, 2.52);
