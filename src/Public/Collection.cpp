@@ -243,6 +243,8 @@ bool TCollectionEx::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Le
 
 void TCollectionEx::UpdateTick(const TTickRec&) { }
 
+void TCollectionEx::UpdateTickKeyed(const TTickRec& Tick, const TTickKey&) { UpdateTick(Tick); }
+
 bool TCollectionDBEx::SaveToDataSet(TMemDataSet* DataSet)
 {
     std::lock_guard guard(Mutex());

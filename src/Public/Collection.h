@@ -21,6 +21,7 @@ namespace zeb {
 class TCollectionEx;
 class TMemDataSet;
 struct TTickRec; // the quote record, defined by the quote store
+struct TTickKey; // the store's resolution of its symbol, defined with it
 
 class TCollectionItemEx : public TPersistentEx {
 public:
@@ -121,6 +122,10 @@ public:
     virtual bool WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Len);
     // Called by the quote store on its listeners; nothing here.
     virtual void UpdateTick(const TTickRec& Tick);
+    // What the quote store calls: the record with the store's resolution of
+    // its symbol, for a listener that can find its data by it. UpdateTick
+    // here.
+    virtual void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key);
 
 private:
     [[noreturn]] static void throwIndexError(int Index);

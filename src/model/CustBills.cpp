@@ -141,15 +141,29 @@ void TCustBills::RecalcBill(TCustBillItem& Bill)
     Changed = true;
 }
 
+void TCustBills::rememberKey(const TTickKey& Key, int32_t Group)
+{
+    if (Key.Number >= m_keyed.size())
+        m_keyed.resize(std::size_t(Key.Number) + 1);
+    m_keyed[Key.Number] = TKeyed { Key.Packed, Key.Len, Group, m_stamp };
+}
+
 void TCustBills::UpdateTick(const TTickRec& Tick)
+{
+    std::size_t len = 0;
+    TTickKey key;
+    key.Packed = PackRecordKey(Tick.Symbol, len);
+    key.Len = static_cast<uint32_t>(len);
+    UpdateTickKeyed(Tick, key);
+}
+
+void TCustBills::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
 {
     if (!m_products)
         return;
-    std::size_t len = 0;
-    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
-    const std::string_view symbol(Tick.Symbol, len);
+    const std::string_view symbol(Tick.Symbol, Key.Len);
     std::lock_guard lock(Mutex());
-    TSymbolGroup* group = groupOf(symbol, packed);
+    TSymbolGroup* group = keyedGroup(symbol, Key);
     const TProductItem* product = productOf(group, symbol);
     if (!product)
         return;

@@ -61,6 +61,7 @@ public:
     // Quote listener. Positions: recompute the bills of the record's symbol,
     // Changed when any was. Pending orders: the price each would open at.
     void UpdateTick(const TTickRec& Tick) override;
+    void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key) override;
 
     // Set when a bill was recomputed; read by the account computation.
     bool Changed = false;
@@ -115,6 +116,22 @@ private:
         const int g = m_groupIndex.First(Packed, Symbol.size());
         return g >= 0 ? &m_groups[static_cast<std::size_t>(g)] : nullptr;
     }
+    // groupOf for a record the quote store resolved: the group found for the
+    // key before, while the groups are the same build.
+    TSymbolGroup* keyedGroup(std::string_view Symbol, const TTickKey& Key)
+    {
+        refreshGroups();
+        if (Key.Number < m_keyed.size()) {
+            const TKeyed& k = m_keyed[Key.Number];
+            if (k.Packed == Key.Packed && k.Len == Key.Len && k.Stamp == m_stamp)
+                return k.Group >= 0 ? &m_groups[static_cast<std::size_t>(k.Group)] : nullptr;
+        }
+        TSymbolGroup* group = groupOf(Symbol, Key.Packed);
+        if (Key.Number != TTickKey::kNoNumber)
+            rememberKey(Key, group ? static_cast<int32_t>(group - m_groups.data()) : -1);
+        return group;
+    }
+    void rememberKey(const TTickKey& Key, int32_t Group);
     // The product of a record's symbol: the group's when the product list is
     // as it was when the groups were resolved, else the list's own lookup.
     const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol)
@@ -141,6 +158,14 @@ private:
     uint64_t m_builtEdits = 0;
     uint64_t m_stamp = 0;
     uint64_t m_productsVersion = ~uint64_t(0); // products resolved at
+    // The group of a key (-1: none), by the store's position of the symbol.
+    struct TKeyed {
+        uint64_t Packed = 0;
+        uint32_t Len = 0;
+        int32_t Group = -1;
+        uint64_t Stamp = 0; // the groups' build
+    };
+    std::vector<TKeyed> m_keyed;
     // The groups that quotes recomputed, for the account computation to sum
     // only those: m_touches counts the recomputations ever made, the latest
     // kTouchLog of them name their group at m_touchLog[n % kTouchLog].

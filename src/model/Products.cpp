@@ -257,13 +257,27 @@ double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
     return result;
 }
 
+void TProducts::rememberKey(const TTickKey& Key, int Index)
+{
+    if (Key.Number >= m_keyed.size())
+        m_keyed.resize(std::size_t(Key.Number) + 1);
+    m_keyed[Key.Number] = TKeyed { Key.Packed, Key.Len, Index, Version() };
+}
+
 void TProducts::UpdateTick(const TTickRec& Tick)
 {
-    std::lock_guard lock(Mutex());
     std::size_t len = 0;
-    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
+    TTickKey key;
+    key.Packed = PackRecordKey(Tick.Symbol, len);
+    key.Len = static_cast<uint32_t>(len);
+    UpdateTickKeyed(Tick, key);
+}
+
+void TProducts::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
+{
+    std::lock_guard lock(Mutex());
     int index = -1;
-    TProductItem* p = quoteProduct(std::string_view(Tick.Symbol, len), packed, index);
+    TProductItem* p = keyedProduct(std::string_view(Tick.Symbol, Key.Len), Key, index);
     if (!p)
         return;
 

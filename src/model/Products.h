@@ -75,6 +75,7 @@ public:
     // Quote listener: new Bid and Ask of the first product of the record's
     // symbol, then its Rate and MRate by quote type.
     void UpdateTick(const TTickRec& Tick) override;
+    void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key) override;
 
     // Deletes, from the last product to the first, every product the company
     // may not trade (CompanyCanTrade false). Run after the login has loaded
@@ -101,6 +102,25 @@ private:
         Index = -1;
         return firstProduct(Symbol, Packed);
     }
+    // quoteProduct for a record the quote store resolved: the product found
+    // for the key before, while the list keeps its version and the product
+    // its name.
+    TProductItem* keyedProduct(std::string_view Symbol, const TTickKey& Key, int& Index)
+    {
+        if (Key.Number < m_keyed.size()) {
+            const TKeyed& k = m_keyed[Key.Number];
+            if (k.Packed == Key.Packed && k.Len == Key.Len && k.Version == Version()
+                && SameKey(Items(k.Index)->Symbol, Symbol)) {
+                Index = k.Index;
+                return Items(k.Index);
+            }
+        }
+        TProductItem* p = quoteProduct(Symbol, Key.Packed, Index);
+        if (Index >= 0 && Key.Number != TTickKey::kNoNumber)
+            rememberKey(Key, Index);
+        return p;
+    }
+    void rememberKey(const TTickKey& Key, int Index);
     TProductItem* scanFirst(std::string_view Symbol) const;
     // Visit(product) for every product of Symbol in list order while it
     // returns true.
@@ -135,6 +155,14 @@ private:
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
     std::vector<TCrossRefs> m_crossRefs; // by product position
+    // The first product of a key, by the store's position of the symbol.
+    struct TKeyed {
+        uint64_t Packed = 0;
+        uint32_t Len = 0;
+        int32_t Index = -1;
+        uint64_t Version = ~uint64_t(0);
+    };
+    std::vector<TKeyed> m_keyed;
 };
 
 } // namespace zeb

@@ -309,27 +309,37 @@ void TTickContainer::applyStamped(const TTickRec& Tick)
     std::lock_guard lock(Mutex());
     if (!m_active)
         return;
-    if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed)) {
+    int index = -1;
+    if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed, index)) {
         item->AddTick(Tick);
-        DoUpdateTick(Tick, item->DSymbol);
+        TTickKey key;
+        key.Packed = packed;
+        key.Len = static_cast<uint32_t>(len);
+        if (index >= 0)
+            key.Number = static_cast<uint32_t>(index);
+        dispatch(Tick, key);
     }
 }
 
-TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Packed)
+TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index)
 {
+    Index = -1;
     if (m_indexVersion != Version()) {
         const bool named
             = m_index.Build(Count(), [this](int I) -> std::string_view { return Items(I)->Symbol; });
         m_indexVersion = named ? Version() : ~uint64_t(0);
     }
     const int i = m_index.First(Packed, Symbol.size());
-    if (i >= 0 && SameKey(Items(i)->Symbol, Symbol))
+    if (i >= 0 && SameKey(Items(i)->Symbol, Symbol)) {
+        Index = i;
         return Items(i);
+    }
     // Not indexed (or renamed since): the search in collection order, and a
     // fresh index next time when that finds what the index missed.
     for (int k = 0; k < Count(); ++k) {
         if (SameKey(Items(k)->Symbol, Symbol)) {
             m_indexVersion = ~uint64_t(0);
+            Index = k;
             return Items(k);
         }
     }
@@ -341,6 +351,15 @@ TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Pac
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
+    std::size_t len = 0;
+    TTickKey key;
+    key.Packed = PackRecordKey(Tick.Symbol, len);
+    key.Len = static_cast<uint32_t>(len);
+    dispatch(Tick, key);
+}
+
+void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
+{
     std::lock_guard lock(m_listenerLock);
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
@@ -349,7 +368,7 @@ void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymb
         if (!m_active || !listener)
             continue;
         try {
-            listener->UpdateTick(Tick);
+            listener->UpdateTickKeyed(Tick, Key);
         } catch (...) {
             WriteLog(std::string("!!! Except TTickContainer.DoUpdateTick  ") + listener->ClassName());
         }

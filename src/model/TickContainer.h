@@ -157,17 +157,22 @@ private:
     // The first symbol of a record's symbol (Packed: its PackKey), or null:
     // through an index built when the items last changed, each hit checked
     // by name.
-    TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed)
+    // (Index: its position.)
+    TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed, int& Index)
     {
         if (m_indexVersion == Version()) {
             const int i = m_index.First(Packed, Symbol.size());
-            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol))
+            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol)) {
+                Index = i;
                 return Items(i);
+            }
         }
-        return symbolOfSlow(Symbol, Packed);
+        return symbolOfSlow(Symbol, Packed, Index);
     }
+    // Hands one record to every listener in order (see DoUpdateTick).
+    void dispatch(const TTickRec& Tick, const TTickKey& Key);
     // symbolOf with the index rebuilt first or found wrong.
-    TSymbolTicks* symbolOfSlow(std::string_view Symbol, uint64_t Packed);
+    TSymbolTicks* symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index);
 
     std::unique_ptr<TTickLink> m_link;
     bool m_active = false;

@@ -108,6 +108,17 @@ private:
     }
 };
 
+// A record's symbol as the quote store resolved it, handed to the listeners
+// beside the record: they need not pack it again, and may remember what they
+// found for it in a slot per store position. A slot says which key it holds,
+// so a position whose symbol changed is a miss, not a wrong hit.
+struct TTickKey {
+    static constexpr uint32_t kNoNumber = ~uint32_t(0);
+    uint64_t Packed = 0; // PackRecordKey of the record's symbol
+    uint32_t Len = 0; // the symbol's length
+    uint32_t Number = kNoNumber; // the symbol's position in the store
+};
+
 static_assert(offsetof(TTickRec, Bid) == 8 && offsetof(TTickRec, Ask) == 16 && offsetof(TTickRec, High) == 24
         && offsetof(TTickRec, Low) == 32 && offsetof(TTickRec, Time) == 40
         && offsetof(TTickRec, Direction) == 44,

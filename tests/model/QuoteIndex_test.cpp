@@ -5,11 +5,13 @@
 #include "ModelTestUtil.h"
 
 #include "model/CustBills.h"
+#include "model/Keys.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,13 +66,23 @@ public:
     }
 
     // Products, then the bill lists, then the window: one quote as the store
-    // hands it on.
+    // hands it on, keyed by the symbol's position in the store. Symbols of
+    // the table keep their own positions; any other symbol shares position
+    // 7, so that different symbols meet in one slot of the lists' memory.
     void quote(const std::string& Symbol, double Bid)
     {
         const TTickRec t = test::makeTick(Symbol, Bid, Bid + 0.0002);
-        products.UpdateTick(t);
-        positions.UpdateTick(t);
-        pending.UpdateTick(t);
+        std::size_t len = 0;
+        TTickKey key;
+        key.Packed = PackRecordKey(t.Symbol, len);
+        key.Len = static_cast<uint32_t>(len);
+        key.Number = 7;
+        for (uint32_t i = 0; i < std::size(kSymbols); ++i)
+            if (SameKey(kSymbols[i], Symbol))
+                key.Number = i;
+        products.UpdateTickKeyed(t, key);
+        positions.UpdateTickKeyed(t, key);
+        pending.UpdateTickKeyed(t, key);
         account.RecalcIfChanged();
     }
 
@@ -268,6 +280,27 @@ TEST_F(QuoteIndexTest, QuotesBetweenRecomputations)
 
 // Bills of a symbol written in other letter case share one group, and a
 // product added after the first quote is found.
+// Two symbols met at one store position: each quote still reaches its own
+// symbol's bills and product, also after the lists changed in between.
+TEST_F(QuoteIndexTest, SymbolsSharingAStorePosition)
+{
+    for (const char* s : { "AUDUSD", "NZDUSD" })
+        test::addProduct(products, s, 1, 4, 0.0001)->Rate = 1;
+    for (int i = 0; i < 6; ++i)
+        bill(i < 4 ? positions : pending, i, i % 2 ? "AUDUSD" : "NZDUSD");
+    quote("AUDUSD", 0.71);
+    quote("NZDUSD", 0.61);
+    quote("AUDUSD", 0.72);
+    expectBillsCurrent();
+    bill(positions, 9, "nzdusd");
+    products.Delete(products.Count() - 1); // NZDUSD
+    test::addProduct(products, "NZDUSD", 1, 4, 0.0001)->Rate = 1;
+    quote("NZDUSD", 0.62);
+    quote("AUDUSD", 0.73);
+    expectBillsCurrent();
+    expectAccountIsPlainWalk();
+}
+
 TEST_F(QuoteIndexTest, GroupsIgnoreLetterCaseAndFollowProducts)
 {
     TCustBillItem* upper = bill(positions, 1, "EURUSD");

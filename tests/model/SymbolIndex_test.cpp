@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -282,11 +283,23 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
         TProductItem* cross = test::addProduct(products, "EURJPY", 3, 2, 0.01, 165, 165.02);
         cross->RefSymbol = "USDJPY";
         cross->CurrRefSymbol = "EURUSD";
-        for (const char* s : symbols)
-            products.UpdateTick(test::makeTick(s, 1.5, 1.5002));
+        // Quotes keyed as the store hands them on, each symbol at its own
+        // position, so that the products' memory of a key meets every change.
+        const auto quote = [&](std::size_t Number, double Bid) {
+            const TTickRec t = test::makeTick(symbols[Number], Bid, Bid + 0.0002);
+            std::size_t len = 0;
+            TTickKey key;
+            key.Packed = PackRecordKey(t.Symbol, len);
+            key.Len = static_cast<uint32_t>(len);
+            key.Number = static_cast<uint32_t>(Number);
+            products.UpdateTickKeyed(t, key);
+        };
+        for (std::size_t n = 0; n < std::size(symbols); ++n)
+            quote(n, 1.5);
 
         row.Change(products);
-        for (const char* s : symbols) {
+        for (std::size_t n = 0; n < std::size(symbols); ++n) {
+            const char* s = symbols[n];
             SCOPED_TRACE(s);
             EXPECT_EQ(products.ProductOf(s), plainFirst(products, s));
             EXPECT_EQ(products.GetSymbolUSDPrice(s), plainUSDPrice(products, s));
@@ -296,7 +309,7 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
             for (int i = 0; i < products.Count(); ++i)
                 before.push_back(products[i]->Bid);
             const TProductItem* first = plainFirst(products, std::string_view(s).substr(0, 8));
-            products.UpdateTick(test::makeTick(s, 1.7, 1.7002));
+            quote(n, 1.7);
             for (int i = 0; i < products.Count(); ++i)
                 EXPECT_EQ(
                     products[i]->Bid, products[i] == first ? RoundTo(1.7, -products[i]->Digit) : before[i])
