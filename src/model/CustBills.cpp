@@ -150,11 +150,7 @@ void TCustBills::rememberKey(const TTickKey& Key, int32_t Group)
 
 void TCustBills::UpdateTick(const TTickRec& Tick)
 {
-    std::size_t len = 0;
-    TTickKey key;
-    key.Packed = PackRecordKey(Tick.Symbol, len);
-    key.Len = static_cast<uint32_t>(len);
-    UpdateTickKeyed(Tick, key);
+    UpdateTickKeyed(Tick, RecordKey(Tick));
 }
 
 void TCustBills::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TickRec.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +128,17 @@ inline uint64_t PackRecordKey(const char* Bytes, std::size_t& Len)
     if (Len < 8)
         v &= (uint64_t(1) << (8 * Len)) - 1;
     return UpperAsciiWord(v);
+}
+
+// The key of a record that reached a listener without the store: its packed
+// symbol, and no position.
+inline TTickKey RecordKey(const TTickRec& Tick)
+{
+    std::size_t len = 0;
+    TTickKey key;
+    key.Packed = PackRecordKey(Tick.Symbol, len);
+    key.Len = static_cast<uint32_t>(len);
+    return key;
 }
 
 } // namespace zeb

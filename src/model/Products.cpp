@@ -266,11 +266,7 @@ void TProducts::rememberKey(const TTickKey& Key, int Index)
 
 void TProducts::UpdateTick(const TTickRec& Tick)
 {
-    std::size_t len = 0;
-    TTickKey key;
-    key.Packed = PackRecordKey(Tick.Symbol, len);
-    key.Len = static_cast<uint32_t>(len);
-    UpdateTickKeyed(Tick, key);
+    UpdateTickKeyed(Tick, RecordKey(Tick));
 }
 
 void TProducts::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)

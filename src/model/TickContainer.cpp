@@ -351,11 +351,7 @@ TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Pac
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
-    std::size_t len = 0;
-    TTickKey key;
-    key.Packed = PackRecordKey(Tick.Symbol, len);
-    key.Len = static_cast<uint32_t>(len);
-    dispatch(Tick, key);
+    dispatch(Tick, RecordKey(Tick));
 }
 
 void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)

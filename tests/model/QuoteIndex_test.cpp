@@ -72,10 +72,7 @@ public:
     void quote(const std::string& Symbol, double Bid)
     {
         const TTickRec t = test::makeTick(Symbol, Bid, Bid + 0.0002);
-        std::size_t len = 0;
-        TTickKey key;
-        key.Packed = PackRecordKey(t.Symbol, len);
-        key.Len = static_cast<uint32_t>(len);
+        TTickKey key = RecordKey(t);
         key.Number = 7;
         for (uint32_t i = 0; i < std::size(kSymbols); ++i)
             if (SameKey(kSymbols[i], Symbol))

@@ -287,10 +287,7 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
         // position, so that the products' memory of a key meets every change.
         const auto quote = [&](std::size_t Number, double Bid) {
             const TTickRec t = test::makeTick(symbols[Number], Bid, Bid + 0.0002);
-            std::size_t len = 0;
-            TTickKey key;
-            key.Packed = PackRecordKey(t.Symbol, len);
-            key.Len = static_cast<uint32_t>(len);
+            TTickKey key = RecordKey(t);
             key.Number = static_cast<uint32_t>(Number);
             products.UpdateTickKeyed(t, key);
         };
