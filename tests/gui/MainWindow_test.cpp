@@ -143,12 +143,16 @@ TEST_F(MainWindowTest, QuotesChangeAndFlashThePriceCells)
     const std::string symbol = FirstTradable();
     const int row = w.RateGrid->FindRow(symbol);
     ASSERT_GE(row, 0);
+    // The dealer's own walk is paused: a walk quote that left the price as
+    // it was (direction 0) could otherwise come right after the forced one.
+    DealerCommand("pause");
     const QString before = Prices(w, row);
     DealerCommand("price " + symbol + " 1.11111 1.11131");
     ASSERT_TRUE(pumpUntil([&] { return Prices(w, row) != before; })) << before.toStdString();
     EXPECT_GT(w.RateGrid->Row(row).FlashCount, 0);
     EXPECT_NE(w.RateGrid->Row(row).Direction, 0);
     Screenshot(&w, "main-window-quotes");
+    DealerCommand("resume");
 }
 
 TEST_F(MainWindowTest, PositionProfitFollowsTheQuotes)
