@@ -7,7 +7,6 @@
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
-#include <array>
 
 namespace zeb {
 

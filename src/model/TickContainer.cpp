@@ -27,9 +27,9 @@ uint32_t recordTime();
 // of waiting for pieces of several.
 TTickRec decodeStamped(const uint8_t* P, uint32_t Time)
 {
-    TTickRec r = TTickRec::Decode(P);
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
+        TTickRec r;
         uint64_t low = 0;
         std::memcpy(&low, P + 32, 8);
         const uint64_t tail = uint64_t(Time) | uint64_t(P[44]) << 32;
@@ -42,6 +42,7 @@ TTickRec decodeStamped(const uint8_t* P, uint32_t Time)
         return r;
     }
 #endif
+    TTickRec r = TTickRec::Decode(P);
     r.Time = Time;
     return r;
 }
