@@ -33,6 +33,12 @@ void sleepOn(std::atomic<uint32_t>& Word, uint32_t Expected)
 
 } // namespace
 
+uint32_t TReentrantLock::assignToken()
+{
+    t_token = nextToken();
+    return t_token;
+}
+
 uint32_t TReentrantLock::nextToken()
 {
     static std::atomic<uint32_t> counter { 0 };

@@ -77,12 +77,16 @@ private:
     // Even and unique per live thread: tokens are handed out from a process
     // counter the first time a thread takes any lock (2^31 threads before a
     // token comes round again).
+    // The thread's token lives in a constant-initialised thread-local, so a
+    // lock costs one load of it and no initialisation guard.
     static uint32_t threadToken()
     {
-        thread_local const uint32_t token = nextToken();
-        return token;
+        const uint32_t token = t_token;
+        return token != 0 ? token : assignToken();
     }
+    static uint32_t assignToken();
     static uint32_t nextToken();
+    static inline thread_local uint32_t t_token = 0;
     void lockContended(uint32_t Me);
     void wake();
 

@@ -261,10 +261,17 @@ inline void TCustomerItem::sumGroup(std::size_t G)
                 sum += b->MTMpl;
     }
     c.Gens[G] = group.Gen;
+    double* tree = c.Tree.data();
     std::size_t node = c.Leaves + G;
-    c.Tree[node] = sum;
-    for (node /= 2; node >= 1; node /= 2)
-        c.Tree[node] = c.Tree[2 * node] + c.Tree[2 * node + 1];
+    tree[node] = sum;
+    // Up to the root with the running sum in hand: each node is still its
+    // left child plus its right child, but the path's additions wait on one
+    // another only, not on the stores before them.
+    for (; node > 1; node /= 2) {
+        const double sibling = tree[node ^ 1];
+        sum = (node & 1) ? sibling + sum : sum + sibling;
+        tree[node / 2] = sum;
+    }
 }
 
 // RecalcAccount(false) for the quote path. A quote moves only the floating

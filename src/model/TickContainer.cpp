@@ -384,4 +384,9 @@ void TTickUpdateObserver::UpdateTick(const TTickRec& Tick)
         OnUpdateTick(this, Tick);
 }
 
+void TTickUpdateObserver::UpdateTickKeyed(const TTickRec& Tick, const TTickKey&)
+{
+    TTickUpdateObserver::UpdateTick(Tick);
+}
+
 } // namespace zeb

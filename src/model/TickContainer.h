@@ -184,11 +184,13 @@ private:
 
 // The quote listener of a window or dialog: a collection with no items that
 // calls its event under its own lock.
-class TTickUpdateObserver : public TCollectionEx {
+class TTickUpdateObserver final : public TCollectionEx {
 public:
     const char* ClassName() const override { return "TTickUpdateObserver"; }
     std::unique_ptr<TCollectionItemEx> NewItem() const override;
     void UpdateTick(const TTickRec& Tick) override;
+    // The store's entry point: straight to UpdateTick, which needs no key.
+    void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key) override;
 
     std::function<void(TTickUpdateObserver* Sender, const TTickRec& Tick)> OnUpdateTick;
 };
