@@ -160,7 +160,12 @@ void TCustBills::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
     const std::string_view symbol(Tick.Symbol, Key.Len);
     std::lock_guard lock(Mutex());
     TSymbolGroup* group = keyedGroup(symbol, Key);
-    const TProductItem* product = productOf(group, symbol);
+    // The product list ran first on this record: its product, unless the
+    // list changed since.
+    const TProductItem* product
+        = Key.ProductList == m_products && Key.Product && Key.ProductListVersion == m_products->Version()
+        ? Key.Product
+        : productOf(group, symbol);
     if (!product)
         return;
     Changed = false;

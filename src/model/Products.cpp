@@ -276,6 +276,9 @@ void TProducts::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
     TProductItem* p = keyedProduct(std::string_view(Tick.Symbol, Key.Len), Key, index);
     if (!p)
         return;
+    Key.Product = p;
+    Key.ProductList = this;
+    Key.ProductListVersion = Version();
 
     p->Bid = RoundToDecimals(Tick.Bid, p->Digit);
     p->Ask = RoundToDecimals(Tick.Ask, p->Digit);

@@ -28,6 +28,8 @@
 
 namespace zeb {
 
+class TProductItem;
+
 struct TTickRec {
     char Symbol[8] = {};
     double Bid = 0;
@@ -117,6 +119,12 @@ struct TTickKey {
     uint64_t Packed = 0; // PackRecordKey of the record's symbol
     uint32_t Len = 0; // the symbol's length
     uint32_t Number = kNoNumber; // the symbol's position in the store
+    // The product a product list applied this record to, filled in by that
+    // list as it runs (the listeners after it, within this one record, may
+    // take it instead of looking it up again): which list, at which version.
+    mutable const TProductItem* Product = nullptr;
+    mutable const void* ProductList = nullptr;
+    mutable uint64_t ProductListVersion = 0;
 };
 
 static_assert(offsetof(TTickRec, Bid) == 8 && offsetof(TTickRec, Ask) == 16 && offsetof(TTickRec, High) == 24

@@ -298,6 +298,41 @@ TEST_F(QuoteIndexTest, SymbolsSharingAStorePosition)
     expectAccountIsPlainWalk();
 }
 
+// The bill lists take the product the product list applied the record to
+// only while it is their own list, unchanged since: a product replaced by a
+// listener in between, or a different product list, is looked up again.
+TEST_F(QuoteIndexTest, ProductHandedOnOnlyFromTheirOwnUnchangedList)
+{
+    bill(positions, 1, "EURUSD");
+    bill(pending, 2, "EURUSD");
+    const TTickRec t = test::makeTick("EURUSD", 1.2, 1.2002);
+    TTickKey key = RecordKey(t);
+    key.Number = 0;
+    products.UpdateTickKeyed(t, key);
+    ASSERT_EQ(key.Product, products.ProductOf("EURUSD"));
+
+    products.Delete(0); // the product the key names is freed
+    TProductItem* replacement = test::addProduct(products, "EURUSD", 1, 4, 0.0001, 1.3, 1.3002);
+    replacement->Rate = 1;
+    positions.UpdateTickKeyed(t, key);
+    pending.UpdateTickKeyed(t, key);
+    expectBillsCurrent();
+    EXPECT_EQ(positions[0]->ClosePrice, 1.3);
+
+    // Another list at the same version: only the list itself tells them apart.
+    TProducts other;
+    for (int i = 0; other.Version() + 1 < products.Version(); ++i)
+        test::addProduct(other, "F" + std::to_string(i), 1, 4, 0.0001);
+    test::addProduct(other, "EURUSD", 1, 4, 0.0001, 1.4, 1.4002)->Rate = 1;
+    ASSERT_EQ(other.Version(), products.Version());
+    positions.SetLists(&other, &params);
+    key = RecordKey(t);
+    key.Number = 0;
+    products.UpdateTickKeyed(t, key);
+    positions.UpdateTickKeyed(t, key);
+    EXPECT_EQ(positions[0]->ClosePrice, 1.4);
+}
+
 TEST_F(QuoteIndexTest, GroupsIgnoreLetterCaseAndFollowProducts)
 {
     TCustBillItem* upper = bill(positions, 1, "EURUSD");
