@@ -65,7 +65,7 @@ const TPropTable& TSymbolTicks::ClassProps()
 
 void TSymbolTicks::AddTick(const TTickRec& Tick)
 {
-    std::lock_guard lock(m_tickLock);
+    std::lock_guard lock(TickLock());
     const std::size_t max = MaxTicks > 0 ? static_cast<std::size_t>(MaxTicks) : 0;
     if (m_ticks.size() == max && max != 0) {
         // Full, the usual case: the new record takes the oldest one's place.
@@ -99,13 +99,13 @@ void TSymbolTicks::AddTick(const TTickRec& Tick)
 
 int TSymbolTicks::TickCount()
 {
-    std::lock_guard lock(m_tickLock);
+    std::lock_guard lock(TickLock());
     return static_cast<int>(m_ticks.size());
 }
 
 TTickRec TSymbolTicks::Tick(int Index)
 {
-    std::lock_guard lock(m_tickLock);
+    std::lock_guard lock(TickLock());
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_ticks.size())
         throw std::out_of_range("TSymbolTicks::Tick");
     return m_ticks[(m_first + static_cast<std::size_t>(Index)) % m_ticks.size()];
@@ -113,7 +113,7 @@ TTickRec TSymbolTicks::Tick(int Index)
 
 bool TSymbolTicks::LastTick(TTickRec& Tick)
 {
-    std::lock_guard lock(m_tickLock);
+    std::lock_guard lock(TickLock());
     if (m_ticks.empty())
         return false;
     Tick = m_ticks[(m_first + m_ticks.size() - 1) % m_ticks.size()];
@@ -196,14 +196,14 @@ bool TTickContainer::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& L
 
 void TTickContainer::AddListener(TCollectionEx* Listener)
 {
-    std::lock_guard lock(m_listenerLock);
+    std::lock_guard lock(Mutex());
     if (std::find(m_listeners.begin(), m_listeners.end(), Listener) == m_listeners.end())
         m_listeners.push_back(Listener);
 }
 
 void TTickContainer::RemoveListener(TCollectionEx* Listener)
 {
-    std::lock_guard lock(m_listenerLock);
+    std::lock_guard lock(Mutex());
     auto it = std::find(m_listeners.begin(), m_listeners.end(), Listener);
     if (it != m_listeners.end())
         m_listeners.erase(it);
@@ -357,7 +357,7 @@ void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymb
 
 void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
 {
-    std::lock_guard lock(m_listenerLock);
+    std::lock_guard lock(Mutex());
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
     for (std::size_t i = 0; i < m_listeners.size(); ++i) {

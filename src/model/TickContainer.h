@@ -2,14 +2,14 @@
 // The quote store: the last quotes per symbol and the listeners that every
 // accepted quote is handed to.
 //
-// Lock order when nested (all locks are recursive):
-//   1. the container's collection lock, held while one record is applied,
-//      listeners included;
-//   2. a symbol's list lock, while its history is appended to, trimmed or
-//      read, and released before the listeners run;
-//   3. the listener-list lock, held while all listeners run; a listener must
-//      not add or remove listeners from inside UpdateTick.
-// Each listener then takes its own collection lock.
+// Locks (all recursive), in this order when nested:
+//   1. the container's collection lock, held while a message's records are
+//      applied, listeners included. It also guards each symbol's history and
+//      the listener list: appending a record and running the listeners take
+//      it again, which for the thread that holds it is a plain load and no
+//      second locked instruction. A listener must not add or remove
+//      listeners from inside UpdateTick.
+//   2. each listener's own collection lock, taken inside UpdateTick.
 
 #include "model/Keys.h"
 #include "model/SymbolIndex.h"
@@ -64,7 +64,9 @@ private:
 // One tradable symbol and its last quotes, oldest first.
 //
 // Aligned to a cache line, with what every record of the symbol touches
-// (the name it is found by, the history and its lock) in the first two.
+// (the name it is found by and the history) in the first two. The history is
+// guarded by the container's collection lock (TickLock); an item outside a
+// container has a lock of its own.
 class alignas(64) TSymbolTicks : public TCollectionItemEx {
     ZEB_PERSISTENT(TSymbolTicks)
 public:
@@ -75,7 +77,7 @@ private:
     // A ring once MaxTicks records are kept: m_first is the oldest.
     std::size_t m_first = 0;
     std::vector<TTickRec> m_ticks;
-    TReentrantLock m_tickLock;
+    TReentrantLock m_tickLock; // an item outside a container only
 
 public:
     std::string DSymbol;
@@ -90,7 +92,11 @@ public:
     TTickRec Tick(int Index);
     // False when no record is kept; Tick is then left as it was.
     bool LastTick(TTickRec& Tick);
-    TReentrantLock& TickLock() { return m_tickLock; }
+    TReentrantLock& TickLock()
+    {
+        TCollectionEx* owner = Collection();
+        return owner ? owner->Mutex() : m_tickLock;
+    }
 };
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
@@ -178,8 +184,7 @@ private:
     bool m_active = false;
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
-    std::vector<TCollectionEx*> m_listeners;
-    TReentrantLock m_listenerLock;
+    std::vector<TCollectionEx*> m_listeners; // under the collection lock
 };
 
 // The quote listener of a window or dialog: a collection with no items that
