@@ -157,35 +157,51 @@ void TCustBills::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
 {
     if (!m_products)
         return;
+    // The pending orders' pass takes no lock on its usual path: it only sets
+    // each order's ClosePrice, on the thread that alone changes the lists.
+    // Anything that would build the groups or remember a key (state that
+    // other threads read under the lock) goes the locked way below.
+    if (m_kind != kPositions && groupsCurrent()) {
+        const TKeyed* k = keyedHit(Key);
+        const TProductItem* product = sharedProduct(Key);
+        if (k && product) {
+            Changed = false;
+            if (k->Group >= 0)
+                setOpenPrices(m_groups[static_cast<std::size_t>(k->Group)], *product);
+            return;
+        }
+    }
     const std::string_view symbol(Tick.Symbol, Key.Len);
     std::lock_guard lock(Mutex());
     TSymbolGroup* group = keyedGroup(symbol, Key);
-    // The product list ran first on this record: its product, unless the
-    // list changed since.
-    const TProductItem* product
-        = Key.ProductList == m_products && Key.Product && Key.ProductListVersion == m_products->Version()
-        ? Key.Product
-        : productOf(group, symbol);
+    const TProductItem* product = sharedProduct(Key);
+    if (!product)
+        product = productOf(group, symbol);
     if (!product)
         return;
     Changed = false;
     if (!group)
         return;
-    if (m_kind == kPositions) {
-        double sum = 0;
-        for (TCustBillItem* bill : group->Bills) {
-            recalc(*bill, *product);
-            sum += bill->MTMpl;
-        }
-        group->MTMpl = sum;
-        ++group->Gen;
-        m_touchLog[m_touches % kTouchLog] = static_cast<uint32_t>(group - m_groups.data());
-        ++m_touches;
-        Changed = true;
-    } else {
-        for (TCustBillItem* bill : group->Bills)
-            bill->ClosePrice = product->BidOrAsk(bill->itype == kSell);
+    if (m_kind != kPositions) {
+        setOpenPrices(*group, *product);
+        return;
     }
+    double sum = 0;
+    for (TCustBillItem* bill : group->Bills) {
+        recalc(*bill, *product);
+        sum += bill->MTMpl;
+    }
+    group->MTMpl = sum;
+    ++group->Gen;
+    m_touchLog[m_touches % kTouchLog] = static_cast<uint32_t>(group - m_groups.data());
+    ++m_touches;
+    Changed = true;
+}
+
+void TCustBills::setOpenPrices(TSymbolGroup& Group, const TProductItem& Product)
+{
+    for (TCustBillItem* bill : Group.Bills)
+        bill->ClosePrice = Product.BidOrAsk(bill->itype == kSell);
 }
 
 namespace {

@@ -3,8 +3,9 @@
 //
 // Locks: a bill list takes its own lock and, inside it, the product list's
 // (to read prices); never the other way round, and never two bill lists.
-// The quote listener is the exception: it takes only its own lock. It runs
-// inside the quote store's application of a record, on the thread that alone
+// The quote listener is the exception: the open positions' takes only its
+// own lock, and the pending orders' none on its usual path. It runs inside
+// the quote store's application of a record, on the thread that alone
 // changes the lists, right after the product list's own listener.
 
 #include "model/Keys.h"
@@ -100,9 +101,10 @@ private:
     // Steps 1-4 of the recomputation, with the product in hand.
     static void recalc(TCustBillItem& Bill, const TProductItem& Product);
 
+    bool groupsCurrent() const { return m_builtVersion == Version() && m_builtEdits == m_edits && m_stamp != 0; }
     void refreshGroups()
     {
-        if (m_builtVersion != Version() || m_builtEdits != m_edits || m_stamp == 0)
+        if (!groupsCurrent())
             buildGroups();
     }
     void buildGroups();
@@ -121,17 +123,33 @@ private:
     TSymbolGroup* keyedGroup(std::string_view Symbol, const TTickKey& Key)
     {
         refreshGroups();
-        if (Key.Number < m_keyed.size()) {
-            const TKeyed& k = m_keyed[Key.Number];
-            if (k.Packed == Key.Packed && k.Len == Key.Len && k.Stamp == m_stamp)
-                return k.Group >= 0 ? &m_groups[static_cast<std::size_t>(k.Group)] : nullptr;
-        }
+        if (const TKeyed* k = keyedHit(Key))
+            return k->Group >= 0 ? &m_groups[static_cast<std::size_t>(k->Group)] : nullptr;
         TSymbolGroup* group = groupOf(Symbol, Key.Packed);
         if (Key.Number != TTickKey::kNoNumber)
             rememberKey(Key, group ? static_cast<int32_t>(group - m_groups.data()) : -1);
         return group;
     }
     void rememberKey(const TTickKey& Key, int32_t Group);
+    // What the groups' current build remembers for the key; null when
+    // nothing (whether the groups are current is not checked here).
+    struct TKeyed;
+    const TKeyed* keyedHit(const TTickKey& Key) const
+    {
+        if (Key.Number >= m_keyed.size())
+            return nullptr;
+        const TKeyed& k = m_keyed[Key.Number];
+        return k.Packed == Key.Packed && k.Len == Key.Len && k.Stamp == m_stamp ? &k : nullptr;
+    }
+    // The product the product list applied the record to, when that list is
+    // ours and unchanged since; else null.
+    const TProductItem* sharedProduct(const TTickKey& Key) const
+    {
+        return Key.ProductList == m_products && Key.ProductListVersion == m_products->Version() ? Key.Product
+                                                                                               : nullptr;
+    }
+    // Pending orders: each order's ClosePrice, the price it would open at.
+    static void setOpenPrices(TSymbolGroup& Group, const TProductItem& Product);
     // The product of a record's symbol: the group's when the product list is
     // as it was when the groups were resolved, else the list's own lookup.
     const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol)
