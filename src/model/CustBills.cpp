@@ -171,6 +171,11 @@ void TCustBills::UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
             return;
         }
     }
+    updateLocked(Tick, Key);
+}
+
+void TCustBills::updateLocked(const TTickRec& Tick, const TTickKey& Key)
+{
     const std::string_view symbol(Tick.Symbol, Key.Len);
     std::lock_guard lock(Mutex());
     TSymbolGroup* group = keyedGroup(symbol, Key);

@@ -148,6 +148,10 @@ private:
         return Key.ProductList == m_products && Key.ProductListVersion == m_products->Version() ? Key.Product
                                                                                                : nullptr;
     }
+    // The quote listener's work under the list's lock: every record of the
+    // open positions, and the pending orders' when their usual path cannot
+    // be taken.
+    void updateLocked(const TTickRec& Tick, const TTickKey& Key);
     // Pending orders: each order's ClosePrice, the price it would open at.
     static void setOpenPrices(TSymbolGroup& Group, const TProductItem& Product);
     // The product of a record's symbol: the group's when the product list is
