@@ -63,17 +63,10 @@ const TPropTable& TSymbolTicks::ClassProps()
     return table;
 }
 
-void TSymbolTicks::AddTick(const TTickRec& Tick)
+void TSymbolTicks::addTickSlow(const TTickRec& Tick)
 {
     std::lock_guard lock(TickLock());
     const std::size_t max = MaxTicks > 0 ? static_cast<std::size_t>(MaxTicks) : 0;
-    if (m_ticks.size() == max && max != 0) {
-        // Full, the usual case: the new record takes the oldest one's place.
-        m_ticks[m_first] = Tick;
-        if (++m_first == max)
-            m_first = 0;
-        return;
-    }
     if (max == 0 || m_ticks.size() < max) {
         if (m_first != 0) {
             std::rotate(

@@ -79,6 +79,9 @@ private:
     std::vector<TTickRec> m_ticks;
     TReentrantLock m_tickLock; // an item outside a container only
 
+    // AddTick while the history is not yet full or MaxTicks changed.
+    void addTickSlow(const TTickRec& Tick);
+
 public:
     std::string DSymbol;
     int32_t Pips = 0;
@@ -86,7 +89,19 @@ public:
     int32_t Digit = 0;
 
     // Appends a copy, dropping the oldest beyond MaxTicks (when > 0).
-    void AddTick(const TTickRec& Tick);
+    void AddTick(const TTickRec& Tick)
+    {
+        std::lock_guard lock(TickLock());
+        // Full, the usual case: the new record takes the oldest one's place.
+        const std::size_t size = m_ticks.size();
+        if (MaxTicks > 0 && size == static_cast<std::size_t>(MaxTicks)) {
+            m_ticks[m_first] = Tick;
+            if (++m_first == size)
+                m_first = 0;
+            return;
+        }
+        addTickSlow(Tick);
+    }
     int TickCount();
     // 0 is the oldest kept record; std::out_of_range outside 0..TickCount()-1.
     TTickRec Tick(int Index);
