@@ -76,9 +76,9 @@ private:
 
     // Even and unique per live thread: tokens are handed out from a process
     // counter the first time a thread takes any lock (2^31 threads before a
-    // token comes round again).
-    // The thread's token lives in a constant-initialised thread-local, so a
-    // lock costs one load of it and no initialisation guard.
+    // token comes round again). The token lives in a constant-initialised
+    // thread-local, so a lock costs one load of it and no initialisation
+    // guard.
     static uint32_t threadToken()
     {
         const uint32_t token = t_token;

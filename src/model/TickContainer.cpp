@@ -292,6 +292,7 @@ void TTickContainer::ApplyTick(TTickRec Tick)
     if (Tick.Bid == 0)
         return;
     Tick.Time = recordTime();
+    std::lock_guard lock(Mutex());
     applyStamped(Tick);
 }
 
@@ -299,8 +300,6 @@ void TTickContainer::applyStamped(const TTickRec& Tick)
 {
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
-
-    std::lock_guard lock(Mutex());
     if (!m_active)
         return;
     int index = -1;
@@ -345,12 +344,12 @@ TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Pac
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
+    std::lock_guard lock(Mutex());
     dispatch(Tick, RecordKey(Tick));
 }
 
 void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
 {
-    std::lock_guard lock(Mutex());
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
     for (std::size_t i = 0; i < m_listeners.size(); ++i) {

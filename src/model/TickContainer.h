@@ -173,7 +173,7 @@ public:
     void ApplyTick(TTickRec Tick);
 
 private:
-    // ApplyTick once the record has its time.
+    // ApplyTick once the record has its time; under the collection lock.
     void applyStamped(const TTickRec& Tick);
     // The first symbol of a record's symbol (Packed: its PackKey), or null:
     // through an index built when the items last changed, each hit checked
@@ -190,7 +190,8 @@ private:
         }
         return symbolOfSlow(Symbol, Packed, Index);
     }
-    // Hands one record to every listener in order (see DoUpdateTick).
+    // Hands one record to every listener in order (see DoUpdateTick); under
+    // the collection lock.
     void dispatch(const TTickRec& Tick, const TTickKey& Key);
     // symbolOf with the index rebuilt first or found wrong.
     TSymbolTicks* symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index);
