@@ -7,7 +7,6 @@
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
-
 namespace zeb {
 
 class TCompParams : public TCollectionOf<TCompParamItem, TCollectionDBEx> {

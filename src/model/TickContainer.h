@@ -175,10 +175,9 @@ public:
 private:
     // ApplyTick once the record has its time; under the collection lock.
     void applyStamped(const TTickRec& Tick);
-    // The first symbol of a record's symbol (Packed: its PackKey), or null:
-    // through an index built when the items last changed, each hit checked
-    // by name.
-    // (Index: its position.)
+    // The first symbol of a record's symbol (Packed: its PackKey) and its
+    // position (Index), or null: through an index built when the items last
+    // changed, each hit checked by name.
     TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed, int& Index)
     {
         if (m_indexVersion == Version()) {

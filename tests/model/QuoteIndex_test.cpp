@@ -275,8 +275,6 @@ TEST_F(QuoteIndexTest, QuotesBetweenRecomputations)
     }
 }
 
-// Bills of a symbol written in other letter case share one group, and a
-// product added after the first quote is found.
 // Two symbols met at one store position: each quote still reaches its own
 // symbol's bills and product, also after the lists changed in between.
 TEST_F(QuoteIndexTest, SymbolsSharingAStorePosition)
@@ -333,6 +331,8 @@ TEST_F(QuoteIndexTest, ProductHandedOnOnlyFromTheirOwnUnchangedList)
     EXPECT_EQ(positions[0]->ClosePrice, 1.4);
 }
 
+// Bills of a symbol written in other letter case share one group, and a
+// product added after the first quote is found.
 TEST_F(QuoteIndexTest, GroupsIgnoreLetterCaseAndFollowProducts)
 {
     TCustBillItem* upper = bill(positions, 1, "EURUSD");
