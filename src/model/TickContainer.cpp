@@ -244,10 +244,12 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
     }
     // The collection lock is taken once for the whole message: each record
     // is still applied under it, and another thread sees a message applied
-    // whole or not at all.
+    // whole or not at all. The records of one message arrived together and
+    // share one reading of the clock.
     std::lock_guard lock(Mutex());
+    const uint32_t time = recordTime();
     for (std::size_t off = 0; off < Length; off += TTickRec::kSize) {
-        const TTickRec tick = decodeStamped(Data + off, recordTime());
+        const TTickRec tick = decodeStamped(Data + off, time);
         if (tick.Bid != 0)
             applyStamped(tick);
     }
