@@ -53,17 +53,35 @@ std::atomic<uint64_t> g_groupStamps { 0 };
 void TCustBills::buildGroups()
 {
     m_groups.clear();
+    m_groupSymbols.clear();
+    // Each bill's group first, then the bills laid out group after group,
+    // each group in list order.
+    std::vector<uint32_t> groupOfBill(static_cast<std::size_t>(Count()));
     for (int i = 0; i < Count(); ++i) {
-        TCustBillItem* bill = Items(i);
+        const TCustBillItem* bill = Items(i);
         std::size_t g = 0;
-        while (g < m_groups.size() && !SameKey(m_groups[g].Symbol, bill->Symbol))
+        while (g < m_groups.size() && !SameKey(m_groupSymbols[g], bill->Symbol))
             ++g;
-        if (g == m_groups.size())
-            m_groups.push_back(TSymbolGroup { bill->Symbol, {}, 0 });
-        m_groups[g].Bills.push_back(bill);
+        if (g == m_groups.size()) {
+            m_groups.emplace_back();
+            m_groupSymbols.push_back(bill->Symbol);
+        }
+        ++m_groups[g].Count;
+        groupOfBill[static_cast<std::size_t>(i)] = static_cast<uint32_t>(g);
+    }
+    uint32_t first = 0;
+    for (TSymbolGroup& g : m_groups) {
+        g.First = first;
+        first += g.Count;
+    }
+    m_groupBills.assign(static_cast<std::size_t>(Count()), nullptr);
+    std::vector<uint32_t> filled(m_groups.size(), 0);
+    for (int i = 0; i < Count(); ++i) {
+        const uint32_t g = groupOfBill[static_cast<std::size_t>(i)];
+        m_groupBills[m_groups[g].First + filled[g]++] = Items(i);
     }
     m_groupIndex.Build(static_cast<int>(m_groups.size()),
-        [this](int G) -> std::string_view { return m_groups[static_cast<std::size_t>(G)].Symbol; });
+        [this](int G) -> std::string_view { return m_groupSymbols[static_cast<std::size_t>(G)]; });
     m_builtVersion = Version();
     m_builtEdits = m_edits;
     m_productsVersion = ~uint64_t(0);
@@ -89,8 +107,8 @@ const TProductItem* TCustBills::resolveProduct(TSymbolGroup* Group, std::string_
     if (!Group)
         return m_products->ProductOf(Symbol);
     if (m_productsVersion != m_products->Version()) {
-        for (TSymbolGroup& g : m_groups)
-            g.Product = m_products->ProductOf(g.Symbol);
+        for (std::size_t g = 0; g < m_groups.size(); ++g)
+            m_groups[g].Product = m_products->ProductOf(m_groupSymbols[g]);
         m_productsVersion = m_products->Version();
         if (Group->Product && SameKey(Group->Product->Symbol, Symbol))
             return Group->Product;
@@ -192,7 +210,7 @@ void TCustBills::updateLocked(const TTickRec& Tick, const TTickKey& Key)
         return;
     }
     double sum = 0;
-    for (TCustBillItem* bill : group->Bills) {
+    for (TCustBillItem* bill : GroupBills(*group)) {
         recalc(*bill, *product);
         sum += bill->MTMpl;
     }
@@ -203,9 +221,9 @@ void TCustBills::updateLocked(const TTickRec& Tick, const TTickKey& Key)
     Changed = true;
 }
 
-void TCustBills::setOpenPrices(TSymbolGroup& Group, const TProductItem& Product)
+void TCustBills::setOpenPrices(const TSymbolGroup& Group, const TProductItem& Product)
 {
-    for (TCustBillItem* bill : Group.Bills)
+    for (TCustBillItem* bill : GroupBills(Group))
         bill->ClosePrice = Product.BidOrAsk(bill->itype == kSell);
 }
 
@@ -275,14 +293,15 @@ inline void TCustomerItem::sumGroup(std::size_t G)
 {
     TPositionsCache& c = m_posCache;
     const TCustBills::TSymbolGroup& group = m_positions->m_groups[G];
+    const std::span<TCustBillItem* const> bills = m_positions->GroupBills(group);
     double sum = 0;
     if (c.AllMine[G] && group.Gen != 0) {
         sum = group.MTMpl; // the same additions in the same order
     } else if (c.AllMine[G]) {
-        for (const TCustBillItem* b : group.Bills)
+        for (const TCustBillItem* b : bills)
             sum += b->MTMpl;
     } else {
-        for (const TCustBillItem* b : group.Bills)
+        for (const TCustBillItem* b : bills)
             if (SameKey(b->CustId, CustId))
                 sum += b->MTMpl;
     }
@@ -332,7 +351,7 @@ void TCustomerItem::recalcFast()
             c.Gens.assign(groups.size(), 0);
             c.AllMine.assign(groups.size(), 1);
             for (std::size_t g = 0; g < groups.size(); ++g)
-                for (const TCustBillItem* b : groups[g].Bills)
+                for (const TCustBillItem* b : list.GroupBills(groups[g]))
                     if (!SameKey(b->CustId, CustId))
                         c.AllMine[g] = 0;
             c.Leaves = 1;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,10 +69,13 @@ public:
     bool Changed = false;
 
     // The bills of one symbol (symbols compared without regard to case), in
-    // list order; never empty.
+    // list order; never empty. Only what a quote reads and writes is kept
+    // here, two groups to a cache line: the bills themselves are a range of
+    // one array for the whole list, and the symbol is apart (GroupSymbol).
     struct TSymbolGroup {
-        std::string Symbol; // as the group's first bill spells it
-        std::vector<TCustBillItem*> Bills;
+        // The group's bills are GroupBills(group).
+        uint32_t First = 0;
+        uint32_t Count = 0;
         // Moves whenever a quote recomputed these bills.
         uint64_t Gen = 0;
         // The first product of the symbol, as found when the products last
@@ -86,9 +90,15 @@ public:
     // cleared or assigned, merged or recomputed by RecalcBill since the last
     // build. GroupsStamp() names the current build (unique in the process):
     // a cache over the groups is valid while the stamp is the one it was
-    // built at.
+    // built at. GroupBills and GroupSymbol read the current build.
     const std::vector<TSymbolGroup>& SymbolGroups();
     uint64_t GroupsStamp();
+    std::span<TCustBillItem* const> GroupBills(const TSymbolGroup& Group) const
+    {
+        return { m_groupBills.data() + Group.First, Group.Count };
+    }
+    // As the group's first bill spells it.
+    const std::string& GroupSymbol(std::size_t G) const { return m_groupSymbols[G]; }
     // Bills were edited in place some other way (fields set directly): the
     // groups and every cache over them start over.
     void BillsEdited() { ++m_edits; }
@@ -153,7 +163,7 @@ private:
     // be taken.
     void updateLocked(const TTickRec& Tick, const TTickKey& Key);
     // Pending orders: each order's ClosePrice, the price it would open at.
-    static void setOpenPrices(TSymbolGroup& Group, const TProductItem& Product);
+    void setOpenPrices(const TSymbolGroup& Group, const TProductItem& Product);
     // The product of a record's symbol: the group's when the product list is
     // as it was when the groups were resolved, else the list's own lookup.
     const TProductItem* productOf(TSymbolGroup* Group, std::string_view Symbol)
@@ -172,6 +182,8 @@ private:
     TSYSParams* m_sysParams = nullptr;
 
     std::vector<TSymbolGroup> m_groups;
+    std::vector<std::string> m_groupSymbols; // by group
+    std::vector<TCustBillItem*> m_groupBills; // group after group
     // The groups by symbol: a record's symbol is matched without a string
     // compare.
     TSymbolIndex m_groupIndex;
