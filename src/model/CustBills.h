@@ -72,7 +72,7 @@ public:
     // list order; never empty. Only what a quote reads and writes is kept
     // here, two groups to a cache line: the bills themselves are a range of
     // one array for the whole list, and the symbol is apart (GroupSymbol).
-    struct TSymbolGroup {
+    struct alignas(32) TSymbolGroup {
         // The group's bills are GroupBills(group).
         uint32_t First = 0;
         uint32_t Count = 0;
