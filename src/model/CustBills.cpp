@@ -142,7 +142,14 @@ inline void TCustBills::recalc(TCustBillItem& Bill, const TProductItem& Product)
     const double diff
         = Bill.itype != kSell ? Bill.ClosePrice - Bill.OpenPrice : Bill.OpenPrice - Bill.ClosePrice;
     // A bill without a pip size has no pips rather than an infinite count.
-    Bill.pips = Bill.dUnit != 0 ? RoundInt32(diff / Bill.dUnit) : 0;
+    // Its quotient is infinite or NaN, which the conversion already sets
+    // apart from the usual case with the out-of-range ones.
+    const double pips = diff / Bill.dUnit;
+    const int32_t fast = ConvertInt32(pips);
+    if (fast != std::numeric_limits<int32_t>::min())
+        Bill.pips = fast;
+    else
+        Bill.pips = Bill.dUnit != 0 ? RoundInt32(pips) : 0;
     Bill.MTMpl = static_cast<double>(open) * Product.Rate * diff;
 }
 

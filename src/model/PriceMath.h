@@ -35,17 +35,27 @@ inline double NearestEven(double X)
 
 // Towards zero; NaN gives 0, values beyond the int64 range saturate.
 int64_t Trunc(double X);
+
+// The processor's own conversion, which rounds in the current mode (nearest
+// with ties to even, as NearestEven does): Round(X) when X is in the int32
+// range, and INT32_MIN for NaN and out of range, where RoundInt32 below
+// decides. INT32_MIN always without SSE2.
+inline int32_t ConvertInt32(double X)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(X));
+#else
+    (void)X;
+    return std::numeric_limits<int32_t>::min();
+#endif
+}
+
 // Round() narrowed to 32 bits (pips), saturating; NaN gives 0.
 inline int32_t RoundInt32(double X)
 {
-#if defined(__SSE2__)
-    // The processor's own conversion rounds in the current mode, nearest
-    // with ties to even as NearestEven does; out of range and NaN it gives
-    // INT32_MIN, which the general path below sorts out.
-    const int32_t fast = _mm_cvtsd_si32(_mm_set_sd(X));
+    const int32_t fast = ConvertInt32(X);
     if (fast != std::numeric_limits<int32_t>::min())
         return fast;
-#endif
     if (std::isnan(X))
         return 0;
     const double r = NearestEven(X);
