@@ -5,6 +5,7 @@
 #include "model/Keys.h"
 #include "model/PriceMath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -238,11 +239,8 @@ namespace {
 
 int32_t clampInt32(int64_t V)
 {
-    if (V > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (V < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(V);
+    return static_cast<int32_t>(std::clamp<int64_t>(
+        V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
