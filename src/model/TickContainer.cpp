@@ -306,7 +306,7 @@ void TTickContainer::applyStamped(const TTickRec& Tick)
         return;
     int index = -1;
     if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed, index)) {
-        item->AddTick(Tick);
+        item->addTickHeld(Tick); // the collection lock is its TickLock()
         TTickKey key;
         key.Packed = packed;
         key.Len = static_cast<uint32_t>(len);

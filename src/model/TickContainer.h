@@ -81,6 +81,21 @@ private:
 
     // AddTick while the history is not yet full or MaxTicks changed.
     void addTickSlow(const TTickRec& Tick);
+    // AddTick with TickLock() held: the container's quote path holds it for
+    // the whole message.
+    friend class TTickContainer;
+    void addTickHeld(const TTickRec& Tick)
+    {
+        // Full, the usual case: the new record takes the oldest one's place.
+        const std::size_t size = m_ticks.size();
+        if (MaxTicks > 0 && size == static_cast<std::size_t>(MaxTicks)) {
+            m_ticks[m_first] = Tick;
+            if (++m_first == size)
+                m_first = 0;
+            return;
+        }
+        addTickSlow(Tick);
+    }
 
 public:
     std::string DSymbol;
@@ -92,15 +107,7 @@ public:
     void AddTick(const TTickRec& Tick)
     {
         std::lock_guard lock(TickLock());
-        // Full, the usual case: the new record takes the oldest one's place.
-        const std::size_t size = m_ticks.size();
-        if (MaxTicks > 0 && size == static_cast<std::size_t>(MaxTicks)) {
-            m_ticks[m_first] = Tick;
-            if (++m_first == size)
-                m_first = 0;
-            return;
-        }
-        addTickSlow(Tick);
+        addTickHeld(Tick);
     }
     int TickCount();
     // 0 is the oldest kept record; std::out_of_range outside 0..TickCount()-1.
