@@ -5,8 +5,9 @@
 //
 // Baseline measured in the same run (BM_Floor): decode the same frames and
 // store each record's bid in the matching product (found by the product list's
-// own lookup), nothing more. Both report
-// ns_per_record; the goal is the pipeline within 5x of the floor.
+// own lookup), nothing more. Both report ns_per_record; BM_PipelineOverFloor
+// runs them in turn and reports both and their ratio. The goal is the
+// pipeline within 5x of the floor.
 #include "model/CustBills.h"
 #include "model/TickContainer.h"
 
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,38 +110,74 @@ struct Market {
     }
 };
 
+// One pass of the pipeline over every frame.
+void pipelinePass(Market& M)
+{
+    for (const auto& f : M.Frames)
+        M.Store.OnIPClientRecvDataX(f.size(), f.data(), 401);
+    benchmark::DoNotOptimize(M.Account.Equity);
+}
+
+// One pass of the floor over every frame.
+void floorPass(Market& M)
+{
+    for (const auto& f : M.Frames) {
+        for (std::size_t off = 0; off < f.size(); off += TTickRec::kSize) {
+            const TTickRec t = TTickRec::Decode(f.data() + off);
+            if (TProductItem* p = M.Products.ProductOf(t.SymbolView()))
+                p->Bid = t.Bid;
+        }
+    }
+    benchmark::DoNotOptimize(M.Products[0]->Bid);
+}
+
+constexpr double kRecordsPerPass = double(kFrames) * kRecordsPerFrame;
+
 void BM_Pipeline(benchmark::State& State)
 {
     Market m;
-    for (auto _ : State) {
-        for (const auto& f : m.Frames)
-            m.Store.OnIPClientRecvDataX(f.size(), f.data(), 401);
-        benchmark::DoNotOptimize(m.Account.Equity);
-    }
-    const double records = double(kFrames) * kRecordsPerFrame;
+    for (auto _ : State)
+        pipelinePass(m);
     State.counters["ns_per_record"] = benchmark::Counter(
-        records * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        kRecordsPerPass * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Pipeline);
 
 void BM_Floor(benchmark::State& State)
 {
     Market m;
-    for (auto _ : State) {
-        for (const auto& f : m.Frames) {
-            for (std::size_t off = 0; off < f.size(); off += TTickRec::kSize) {
-                const TTickRec t = TTickRec::Decode(f.data() + off);
-                if (TProductItem* p = m.Products.ProductOf(t.SymbolView()))
-                    p->Bid = t.Bid;
-            }
-        }
-        benchmark::DoNotOptimize(m.Products[0]->Bid);
-    }
-    const double records = double(kFrames) * kRecordsPerFrame;
+    for (auto _ : State)
+        floorPass(m);
     State.counters["ns_per_record"] = benchmark::Counter(
-        records * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        kRecordsPerPass * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Floor);
+
+// The two in turn, a pass of each per iteration, each timed on its own: the
+// ratio compares them over the same stretch of time, so that a machine whose
+// speed changes from one second to the next (a neighbour taking a share of
+// the core) weighs on both alike.
+void BM_PipelineOverFloor(benchmark::State& State)
+{
+    Market pipeline;
+    Market floor;
+    double pipelineNs = 0;
+    double floorNs = 0;
+    for (auto _ : State) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pipelinePass(pipeline);
+        const auto t1 = std::chrono::steady_clock::now();
+        floorPass(floor);
+        const auto t2 = std::chrono::steady_clock::now();
+        pipelineNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        floorNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double records = kRecordsPerPass * double(State.iterations());
+    State.counters["pipeline_ns_per_record"] = pipelineNs / records;
+    State.counters["floor_ns_per_record"] = floorNs / records;
+    State.counters["ratio"] = floorNs > 0 ? pipelineNs / floorNs : 0;
+}
+BENCHMARK(BM_PipelineOverFloor);
 
 } // namespace
 
