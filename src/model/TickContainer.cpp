@@ -66,7 +66,7 @@ const TPropTable& TSymbolTicks::ClassProps()
 void TSymbolTicks::addTickSlow(const TTickRec& Tick)
 {
     std::lock_guard lock(TickLock());
-    const std::size_t max = MaxTicks > 0 ? static_cast<std::size_t>(MaxTicks) : 0;
+    const std::size_t max = m_maxTicks > 0 ? static_cast<std::size_t>(m_maxTicks) : 0;
     if (max == 0 || m_ticks.size() < max) {
         if (m_first != 0) {
             std::rotate(
@@ -76,18 +76,21 @@ void TSymbolTicks::addTickSlow(const TTickRec& Tick)
         if (max != 0 && m_ticks.capacity() < max)
             m_ticks.reserve(max);
         m_ticks.push_back(Tick);
-        return;
+    } else {
+        if (m_ticks.size() > max) {
+            // MaxTicks was lowered: keep the newest.
+            std::rotate(
+                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
+            m_ticks.erase(
+                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_ticks.size() - max));
+            m_first = 0;
+        }
+        // Full: the new record takes the oldest one's place.
+        m_ticks[m_first] = Tick;
+        if (++m_first == m_ticks.size())
+            m_first = 0;
     }
-    if (m_ticks.size() > max) {
-        // MaxTicks was lowered: keep the newest.
-        std::rotate(m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
-        m_ticks.erase(m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_ticks.size() - max));
-        m_first = 0;
-    }
-    // Full: the new record takes the oldest one's place.
-    m_ticks[m_first] = Tick;
-    if (++m_first == m_ticks.size())
-        m_first = 0;
+    m_ring = max != 0 && m_ticks.size() == max ? m_ticks.data() : nullptr;
 }
 
 int TSymbolTicks::TickCount()
@@ -145,7 +148,7 @@ TSymbolTicks* TTickContainer::AddSymbol(
     item->dUnit = dUnit;
     item->Pips = Pips;
     item->Digit = dUnit == 0 ? 0 : DigitsOfUnit(dUnit);
-    item->MaxTicks = kDefaultMaxTicks;
+    item->SetMaxTicks(kDefaultMaxTicks);
     return item;
 }
 

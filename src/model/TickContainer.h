@@ -63,19 +63,22 @@ private:
 
 // One tradable symbol and its last quotes, oldest first.
 //
-// Aligned to a cache line, with what every record of the symbol touches
-// (the name it is found by and the history) in the first two. The history is
-// guarded by the container's collection lock (TickLock); an item outside a
-// container has a lock of its own.
+// Aligned to a cache line, with all that a record of the symbol touches in
+// the first: the name it is found by and, once the history is full, where
+// the next record goes. The history is guarded by the container's collection
+// lock (TickLock); an item outside a container has a lock of its own.
 class alignas(64) TSymbolTicks : public TCollectionItemEx {
     ZEB_PERSISTENT(TSymbolTicks)
 public:
     std::string Symbol;
-    int32_t MaxTicks = 30;
 
 private:
-    // A ring once MaxTicks records are kept: m_first is the oldest.
-    std::size_t m_first = 0;
+    int32_t m_maxTicks = 30;
+    // A ring once m_maxTicks records are kept: m_first is the oldest.
+    uint32_t m_first = 0;
+    // m_ticks.data() while the history holds exactly m_maxTicks (> 0)
+    // records, else null.
+    TTickRec* m_ring = nullptr;
     std::vector<TTickRec> m_ticks;
     TReentrantLock m_tickLock; // an item outside a container only
 
@@ -87,10 +90,9 @@ private:
     void addTickHeld(const TTickRec& Tick)
     {
         // Full, the usual case: the new record takes the oldest one's place.
-        const std::size_t size = m_ticks.size();
-        if (MaxTicks > 0 && size == static_cast<std::size_t>(MaxTicks)) {
-            m_ticks[m_first] = Tick;
-            if (++m_first == size)
+        if (m_ring) {
+            m_ring[m_first] = Tick;
+            if (++m_first == static_cast<uint32_t>(m_maxTicks))
                 m_first = 0;
             return;
         }
@@ -103,6 +105,15 @@ public:
     double dUnit = 0;
     int32_t Digit = 0;
 
+    // Records kept at most, when > 0 (30 unless set); a lower limit drops
+    // the oldest when the next record comes.
+    int32_t MaxTicks() const { return m_maxTicks; }
+    void SetMaxTicks(int32_t Value)
+    {
+        std::lock_guard lock(TickLock());
+        m_maxTicks = Value;
+        m_ring = nullptr;
+    }
     // Appends a copy, dropping the oldest beyond MaxTicks (when > 0).
     void AddTick(const TTickRec& Tick)
     {

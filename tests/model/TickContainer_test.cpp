@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace zeb {
 namespace {
@@ -229,6 +230,38 @@ TEST_F(TickTest, HistoryKeepsTheNewest30)
     TTickRec last;
     ASSERT_TRUE(store.GetLastTick("EURUSD", last));
     EXPECT_EQ(last.Bid, 75);
+}
+
+// A full history whose limit changes: lowered, the next record leaves the
+// newest ones up to the new limit; raised, it grows again; 0 keeps all.
+TEST_F(TickTest, HistoryFollowsAChangedLimit)
+{
+    store.SetActive(true);
+    TSymbolTicks* s = nullptr;
+    ASSERT_TRUE(store.FindSymbol("EURUSD", s));
+    EXPECT_EQ(s->MaxTicks(), 30);
+    int bid = 0;
+    const auto pushSome = [&](int N) {
+        for (int i = 0; i < N; ++i)
+            push({ test::makeTick("EURUSD", ++bid, bid + 0.5) });
+    };
+    const auto oldestAndNewest = [&] { return std::pair { s->Tick(0).Bid, s->Tick(s->TickCount() - 1).Bid }; };
+    pushSome(35); // full, and the ring has turned
+    s->SetMaxTicks(5);
+    pushSome(1);
+    EXPECT_EQ(s->TickCount(), 5);
+    EXPECT_EQ(oldestAndNewest(), std::pair(32.0, 36.0));
+    pushSome(3);
+    EXPECT_EQ(s->TickCount(), 5);
+    EXPECT_EQ(oldestAndNewest(), std::pair(35.0, 39.0));
+    s->SetMaxTicks(8);
+    pushSome(4);
+    EXPECT_EQ(s->TickCount(), 8);
+    EXPECT_EQ(oldestAndNewest(), std::pair(36.0, 43.0));
+    s->SetMaxTicks(0);
+    pushSome(2);
+    EXPECT_EQ(s->TickCount(), 10);
+    EXPECT_EQ(oldestAndNewest(), std::pair(36.0, 45.0));
 }
 
 TEST_F(TickTest, SymbolMatching)
