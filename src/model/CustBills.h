@@ -71,7 +71,7 @@ public:
     // The bills of one symbol (symbols compared without regard to case), in
     // list order; never empty. Only what a quote reads and writes is kept
     // here, two groups to a cache line: the bills themselves are a range of
-    // one array for the whole list, and the symbol is apart (GroupSymbol).
+    // one array for the whole list, and the symbol is kept apart.
     struct alignas(32) TSymbolGroup {
         // The group's bills are GroupBills(group).
         uint32_t First = 0;
@@ -90,15 +90,13 @@ public:
     // cleared or assigned, merged or recomputed by RecalcBill since the last
     // build. GroupsStamp() names the current build (unique in the process):
     // a cache over the groups is valid while the stamp is the one it was
-    // built at. GroupBills and GroupSymbol read the current build.
+    // built at. GroupBills reads the current build.
     const std::vector<TSymbolGroup>& SymbolGroups();
     uint64_t GroupsStamp();
     std::span<TCustBillItem* const> GroupBills(const TSymbolGroup& Group) const
     {
         return { m_groupBills.data() + Group.First, Group.Count };
     }
-    // As the group's first bill spells it.
-    const std::string& GroupSymbol(std::size_t G) const { return m_groupSymbols[G]; }
     // Bills were edited in place some other way (fields set directly): the
     // groups and every cache over them start over.
     void BillsEdited() { ++m_edits; }
@@ -182,7 +180,7 @@ private:
     TSYSParams* m_sysParams = nullptr;
 
     std::vector<TSymbolGroup> m_groups;
-    std::vector<std::string> m_groupSymbols; // by group
+    std::vector<std::string> m_groupSymbols; // by group, as its first bill spells it
     std::vector<TCustBillItem*> m_groupBills; // group after group
     // The groups by symbol: a record's symbol is matched without a string
     // compare.

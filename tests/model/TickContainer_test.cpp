@@ -242,10 +242,14 @@ TEST_F(TickTest, HistoryFollowsAChangedLimit)
     EXPECT_EQ(s->MaxTicks(), 30);
     int bid = 0;
     const auto pushSome = [&](int N) {
-        for (int i = 0; i < N; ++i)
-            push({ test::makeTick("EURUSD", ++bid, bid + 0.5) });
+        for (int i = 0; i < N; ++i) {
+            ++bid;
+            push({ test::makeTick("EURUSD", bid, bid + 0.5) });
+        }
     };
-    const auto oldestAndNewest = [&] { return std::pair { s->Tick(0).Bid, s->Tick(s->TickCount() - 1).Bid }; };
+    const auto oldestAndNewest = [&] {
+        return std::pair { s->Tick(0).Bid, s->Tick(s->TickCount() - 1).Bid };
+    };
     pushSome(35); // full, and the ring has turned
     s->SetMaxTicks(5);
     pushSome(1);
