@@ -515,7 +515,7 @@ TEST_F(ClientTradingTest, OneWayMessagesCarryTokenZero)
 TEST_F(ClientTradingTest, LateReplyUpdatesAsAPush)
 {
     // The reply to 301 comes after the request gave up.
-    Script->Server.OnFrame = [this](TFrameServer& S, const QByteArray& Body) {
+    Script->Server.OnFrame = [](TFrameServer& S, const QByteArray& Body) {
         if (Body.size() < 6
             || readLe16(reinterpret_cast<const uint8_t*>(Body.constData()) + 4) != tcGetCustomer)
             return;
