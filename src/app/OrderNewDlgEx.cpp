@@ -7,6 +7,7 @@
 #include "Public/Utils.h"
 #include "model/PriceMath.h"
 #include "model/Products.h"
+#include "model/TickContainer.h"
 #include "net/ClientTrading.h"
 
 #include <QCheckBox>
@@ -214,9 +215,19 @@ void TfrmOrderNewDlgEx::loadSymbol(const std::string& Symbol)
     lblTickCaption->setText(QuoteCaption(p->Digit, p->Bid, p->Ask));
     sPanel3->ShowPrice(p->Bid, p->Digit);
     sPanel4->ShowPrice(p->Ask, p->Digit);
-    // Until the first quote the high and low labels show Bid and Ask.
-    lblHigh->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", p->Bid)));
-    lblLow->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", p->Ask)));
+    // The day's high and low travel with the quotes: the symbol's latest
+    // record gives them; only before any quote do Bid and Ask stand in.
+    double high = p->Bid;
+    double low = p->Ask;
+    TSymbolTicks* ticks = nullptr;
+    TTickRec last;
+    if (App() && App()->TickContainer && App()->TickContainer->FindSymbol(m_symbol, ticks) && ticks
+        && ticks->LastTick(last) && last.High != 0 && last.Low != 0) {
+        high = last.High;
+        low = last.Low;
+    }
+    lblHigh->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", high)));
+    lblLow->setText(QString::fromStdString(FormatPrice(p->Digit, false, "", low)));
     edtStopHint->setText(DistanceHint("距离当前价格 ", *p, p->StopPips));
     edtLimitHint->setText(DistanceHint("距离当前价格 ", *p, p->LimitPips));
     edtStopHint2->setText(DistanceHint("距离委托价 ", *p, p->StopPips));
@@ -242,19 +253,14 @@ void TfrmOrderNewDlgEx::qtyChanged()
     if (!p)
         return;
     const int64_t units = showUnits(*p, cmbQty, edtAmount);
-    double sellSide = 0;
-    double buySide = 0;
-    if (p->FMrgCal != 0) {
-        const double m = p->DAmount != 0
-            ? units / static_cast<double>(p->DAmount) * p->FMarginInit * p->FMrgRate / 100
-            : 0;
-        sellSide = buySide = m;
-    } else {
-        sellSide = p->FMrgRate * (units * p->Bid) / 100 / 100;
-        buySide = p->FMrgRate * (units * p->Ask) / 100 / 100;
-    }
-    sEdit1->setText(QString::fromStdString(
-        FormatAmount(2, false, "", sellSide) + " / " + FormatAmount(2, false, "", buySide) + " CNY"));
+    // What the position will take once it is open, by the rule and in the
+    // currency of its own margin. The rule does not depend on the side; both
+    // sides stay in the text that users know.
+    TCustomerItem* cust = Customer();
+    const double margin = MarginOf(static_cast<double>(units), cust ? cust->Leverage : 0, *p);
+    const QString m = QString::fromStdString(FormatAmount(2, false, "", margin));
+    sEdit1->setText(
+        m + " / " + m + (cust && !cust->Currency.empty() ? " " + fromGbk(cust->Currency) : QString()));
     // A text wider than the field must show its start, not its end.
     sEdit1->setCursorPosition(0);
 }
@@ -346,7 +352,7 @@ void TfrmOrderNewDlgEx::buildRequest(int Side, bool Market)
     const double sign = Side == kSell ? 1.0 : -1.0;
     r.Stop = stopOn ? RoundToDecimals(r.OpenPrice + sign * stopDist, p->Digit) : 0;
     r.Limit = limitOn ? RoundToDecimals(r.OpenPrice - sign * limitDist, p->Digit) : 0;
-    r.usedMrg = r.Leverage != 0 ? r.Amount / static_cast<double>(r.Leverage) * p->MRate : 0;
+    r.usedMrg = MarginOf(r.Amount, r.Leverage, *p);
     r.State = Market ? kBillOpen : kBillPending;
 }
 

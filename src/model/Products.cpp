@@ -79,6 +79,11 @@ TPriceBound PendingBound(const TProductItem& P, int32_t Side, TBoundKind Kind)
     return { P.Ask - P.HangPips * P.dUnit, false };
 }
 
+double MarginOf(double Amount, int32_t Leverage, const TProductItem& P)
+{
+    return Leverage > 0 ? Amount / Leverage * P.MRate : 0.0;
+}
+
 void TProducts::refreshIndex()
 {
     if (m_indexVersion == Version())

@@ -40,6 +40,11 @@ TPriceBound CloseBound(const TProductItem& Product, int32_t Side, TBoundKind Kin
 // The entry price of a new pending order (Kind Stop: "ES", Limit: "EL").
 TPriceBound PendingBound(const TProductItem& Product, int32_t Side, TBoundKind Kind);
 
+// The margin an amount of the product takes, in the account's currency:
+// Amount / Leverage x MRate (MRate converts the amount at the latest
+// quote). 0 without a positive leverage.
+double MarginOf(double Amount, int32_t Leverage, const TProductItem& Product);
+
 class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
 public:
     const char* ClassName() const override { return "TProducts"; }

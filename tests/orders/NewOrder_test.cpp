@@ -5,6 +5,8 @@
 #include "app/OrderNewDlgEx.h"
 
 #include "Public/Codec.h"
+#include "Public/Utils.h"
+#include "model/TickContainer.h"
 #include "net/ClientTrading.h"
 
 #include <QApplication>
@@ -295,6 +297,56 @@ TEST_F(NewOrderTest, DestroyedDialogIsNoLongerTheOrderDialog)
         EXPECT_EQ(m_session->Trading->OrderDialog, d.get());
     }
     EXPECT_EQ(m_session->Trading->OrderDialog, nullptr);
+}
+
+struct MarginRow {
+    const char* Name;
+    const char* Symbol;
+    double Bid;
+    double Ask;
+    const char* Estimate; // one lot on the demo account (leverage 100, USD)
+};
+
+class MarginEstimateTest : public NewOrderTest, public ::testing::WithParamInterface<MarginRow> { };
+
+// The estimate is what the position takes once it is open: the amount over
+// the leverage, converted by the product's margin rate, in the account's
+// currency. Multiplying by the price alone gave 148,600.00 "CNY" for a lot
+// of USDJPY on a USD account.
+TEST_P(MarginEstimateTest, IsThePositionsMargin)
+{
+    const MarginRow& row = GetParam();
+    SetPrice(row.Symbol, row.Bid, row.Ask);
+    auto d = std::make_unique<TfrmOrderNewDlgEx>();
+    d->Prepare(row.Symbol, false);
+    selectQty(d->cmbQty, "1.0");
+    EXPECT_EQ(d->sEdit1->text().toStdString(), row.Estimate);
+
+    const std::string bill = PlaceOrder(row.Symbol, kBuy, 10, "MO");
+    ASSERT_FALSE(bill.empty());
+    const TCustBillItem* pos = Position(bill);
+    ASSERT_NE(pos, nullptr);
+    const std::string margin = FormatAmount(2, false, "", pos->usedMrg);
+    EXPECT_EQ(margin + " / " + margin + " USD", row.Estimate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MarginEstimateTest,
+    ::testing::Values(MarginRow { "dollar_base", "USDJPY", 148.60, 148.63, "1,000.00 / 1,000.00 USD" },
+        MarginRow { "dollar_quote", "EURUSD", 1.2048, 1.2050, "1,204.90 / 1,204.90 USD" },
+        MarginRow { "metal", "XAUUSD", 1950.00, 1950.50, "1,950.25 / 1,950.25 USD" }),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// With the feed paused after a forced quote, the dialog opens on that quote's
+// high and low, not on its Bid and Ask.
+TEST_F(NewOrderTest, HighAndLowComeFromTheLatestQuote)
+{
+    SetPrice("EURUSD", 1.1050, 1.1053);
+    TTickRec last;
+    ASSERT_TRUE(m_session->TickContainer->GetLastTick("EURUSD", last));
+    ASSERT_NE(last.High, last.Bid); // the fixture's earlier 1.2048 is the day's high
+    auto d = open(false);
+    EXPECT_EQ(d->lblHigh->text().toStdString(), FormatPrice(4, false, "", last.High));
+    EXPECT_EQ(d->lblLow->text().toStdString(), FormatPrice(4, false, "", last.Low));
 }
 
 TEST_F(NewOrderTest, MainWindowHookRunsTheDialogModally)

@@ -441,7 +441,7 @@ int32_t TDealerBook::checkTradable(TAccount& A, const TProductItem* Product)
 
 double TDealerBook::marginOf(const TCustBillItem& Bill, const TProductItem& Product)
 {
-    return Bill.Leverage > 0 ? static_cast<double>(Bill.Amount) / Bill.Leverage * Product.MRate : 0.0;
+    return MarginOf(static_cast<double>(Bill.Amount), Bill.Leverage, Product);
 }
 
 int32_t TDealerBook::checkMargin(TAccount& A, double Needed)
