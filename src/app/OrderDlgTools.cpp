@@ -411,6 +411,13 @@ QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
 {
     auto* e = named(new QLineEdit(Parent), Name);
     e->setReadOnly(true);
+    // Shown on the window's own background and left out of the tab order, so
+    // that it reads as a value, not as a field to type in; a click still
+    // focuses it for copying.
+    e->setFocusPolicy(Qt::ClickFocus);
+    QPalette pal = e->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    e->setPalette(pal);
     return e;
 }
 

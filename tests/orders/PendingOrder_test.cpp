@@ -7,6 +7,7 @@
 #include "Public/Codec.h"
 #include "net/ClientTrading.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,6 +105,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, PendingBoundsTest,
         BoundsRow {
             "sell_limit_entry", kSell, "EL", 0, 1.2120, 1.2070, ">= 1.2120", "<= 1.2070", 1.2115, 1.2125 }),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The entry price is a value to read: no tab stop, no initial focus, drawn on
+// the window's background rather than as a field to type in.
+TEST_F(PendingOrderTest, EntryPriceReadsAsAValue)
+{
+    const std::string bill = PlaceOrder("EURUSD", kBuy, 1, "ES", 1.2100);
+    ASSERT_FALSE(bill.empty());
+    auto d = open(bill);
+    d->activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(d->edtOpenPrice->isReadOnly());
+    EXPECT_FALSE(d->edtOpenPrice->focusPolicy() & Qt::TabFocus);
+    EXPECT_NE(d->focusWidget(), d->edtOpenPrice);
+    EXPECT_EQ(d->edtOpenPrice->palette().color(QPalette::Base), d->palette().color(QPalette::Window));
+    EXPECT_NE(d->edtStop2->palette().color(QPalette::Base), d->palette().color(QPalette::Window));
+}
 
 TEST_F(PendingOrderTest, DeleteRemovesTheOrder)
 {
