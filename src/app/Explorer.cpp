@@ -28,18 +28,23 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zeb {
@@ -452,9 +457,22 @@ void TfrmExplorer::createViews()
     tsAccount->layout()->addWidget(AccountGrid);
     split->addWidget(upper);
     split->addWidget(pgcAccount);
+    // Both parts give up height in proportion when the window shrinks, each
+    // down to a few rows of its grids; neither collapses.
+    split->setChildrenCollapsible(false);
     split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
+    split->setStretchFactor(1, 1);
     split->setSizes({ 400, kAccountHeight });
+    // The grids keep rows in sight (with room for a horizontal scroll bar);
+    // the parts around them take their minimum heights from the grids'.
+    auto keepRows = [](TQMColGrid* Grid, int Rows) {
+        Grid->setMinimumHeight(Grid->horizontalHeader()->height()
+            + Rows * Grid->verticalHeader()->defaultSectionSize()
+            + Grid->horizontalScrollBar()->sizeHint().height() + 2 * Grid->frameWidth());
+    };
+    keepRows(RateGrid, kMinQuoteRows);
+    for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { OrderGrid, PendGrid, HistGrid, AccountGrid })
+        keepRows(g, kMinAccountRows);
 
     pnStatus = new QWidget(central);
     pnStatus->setObjectName("pnStatus");
@@ -463,7 +481,7 @@ void TfrmExplorer::createViews()
     lblCustInfo->setObjectName("lblCustInfo");
     lblCustInfo->setTextFormat(Qt::RichText);
     SetObjectTag(lblCustInfo, kKeepCaptionTag);
-    lblCustInfo->move(4, 3);
+    lblCustInfo->move(kStatusMargin, 0);
     btnRefresh = new QToolButton(pnStatus);
     btnRefresh->setObjectName("btnRefresh");
     btnRefresh->setDefaultAction(actAccountRefresh);
@@ -586,19 +604,135 @@ void TfrmExplorer::RefreshCustInfo()
     TAppState* app = App();
     if (!app || !app->Customer || !app->SysParams)
         return;
-    lblCustInfo->setText(QString::fromStdString(AccountLineHtml(*app->Customer, *app->SysParams)));
-    lblCustInfo->adjustSize();
+    CustInfoHtml = QString::fromStdString(AccountLineHtml(*app->Customer, *app->SysParams));
     placeRefreshButton();
 }
 
+// The refresh button keeps its place at the right end of the status panel;
+// the account line gets the room left of it, made to fit by
+// FitAccountLine.
 void TfrmExplorer::placeRefreshButton()
 {
     const int w = btnRefresh->sizeHint().width();
-    int x = pnStatus->width() - w - 4;
-    const int right = lblCustInfo->geometry().right() + 8;
-    if (x < right)
-        x = right;
+    const int x = std::max(pnStatus->width() - w - kStatusMargin, kStatusMargin);
     btnRefresh->setGeometry(x, 0, w, kStatusHeight);
+    const int room = std::max(x - 2 * kStatusMargin, 0);
+    const QString line = FitAccountLine(CustInfoHtml, room, [this](const QString& Html) {
+        lblCustInfo->setText(Html);
+        return lblCustInfo->sizeHint().width();
+    });
+    lblCustInfo->setText(line);
+    lblCustInfo->setToolTip(line == CustInfoHtml ? QString() : CustInfoHtml);
+    lblCustInfo->setGeometry(
+        kStatusMargin, 0, std::min(lblCustInfo->sizeHint().width(), std::max(room, 1)), kStatusHeight);
+}
+
+namespace {
+
+// One piece of the account line: markup, a run of spaces, a figure in
+// bold, or a caption (cut by whole characters and entities).
+struct TLinePart {
+    enum TKind { Markup, Space, Figure, Caption } Kind;
+    QString Html;
+    QStringList Units; // of a caption
+};
+
+std::vector<TLinePart> splitAccountLine(const QString& Html)
+{
+    static const QRegularExpression token(
+        QStringLiteral("(<b>.*?</b>)|(<[^>]*>)|((?:&nbsp;|\\s)+)|(&[#a-z0-9]+;)|([^<&\\s])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    std::vector<TLinePart> parts;
+    for (auto it = token.globalMatch(Html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength(1))
+            parts.push_back({ TLinePart::Figure, m.captured(1), {} });
+        else if (m.capturedLength(2))
+            parts.push_back({ TLinePart::Markup, m.captured(2), {} });
+        else if (m.capturedLength(3))
+            parts.push_back({ TLinePart::Space, m.captured(3), {} });
+        else {
+            const QString unit = m.captured(4) + m.captured(5);
+            if (parts.empty() || parts.back().Kind != TLinePart::Caption)
+                parts.push_back({ TLinePart::Caption, {}, {} });
+            parts.back().Units << unit;
+        }
+    }
+    // A space inside a caption ("Free margin") belongs to it.
+    std::vector<TLinePart> merged;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].Kind == TLinePart::Space && !merged.empty() && merged.back().Kind == TLinePart::Caption
+            && i + 1 < parts.size() && parts[i + 1].Kind == TLinePart::Caption) {
+            merged.back().Units << QStringLiteral(" ");
+            merged.back().Units << parts[i + 1].Units;
+            ++i;
+            continue;
+        }
+        merged.push_back(parts[i]);
+    }
+    return merged;
+}
+
+// The line with gaps of Gap spaces between the figures and captions of at
+// most Keep units (-1: whole; 0: none).
+QString joinAccountLine(const std::vector<TLinePart>& Parts, int Gap, int Keep)
+{
+    QString out;
+    for (std::size_t i = 0; i < Parts.size(); ++i) {
+        const TLinePart& p = Parts[i];
+        switch (p.Kind) {
+        case TLinePart::Markup:
+        case TLinePart::Figure:
+            out += p.Html;
+            break;
+        case TLinePart::Space: {
+            // the gap after a figure separates two figures; one before a
+            // figure follows its caption
+            const bool betweenFigures = i > 0 && Parts[i - 1].Kind == TLinePart::Figure;
+            const bool afterDroppedCaption = Keep == 0 && i > 0 && Parts[i - 1].Kind == TLinePart::Caption;
+            if (afterDroppedCaption)
+                break;
+            out += betweenFigures ? QStringLiteral("&nbsp;").repeated(Gap) : p.Html;
+            break;
+        }
+        case TLinePart::Caption:
+            if (Keep < 0 || p.Units.size() <= Keep)
+                out += p.Units.join(QString());
+            else if (Keep > 0)
+                out += QStringList(p.Units.mid(0, Keep)).join(QString()) + QChar(0x2026);
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString FitAccountLine(const QString& Html, int Width, const std::function<int(const QString&)>& Measure)
+{
+    if (Measure(Html) <= Width)
+        return Html;
+    const std::vector<TLinePart> parts = splitAccountLine(Html);
+    for (int gap : { 2, 1 }) {
+        const QString line = joinAccountLine(parts, gap, -1);
+        if (Measure(line) <= Width)
+            return line;
+    }
+    // The captions lose their ends, all to the same length: the longest
+    // length that fits.
+    int longest = 0;
+    for (const TLinePart& p : parts)
+        if (p.Kind == TLinePart::Caption)
+            longest = std::max(longest, static_cast<int>(p.Units.size()));
+    int lo = 0, hi = longest - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (Measure(joinAccountLine(parts, 1, mid)) <= Width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return joinAccountLine(parts, 1, std::max(lo, 0));
 }
 
 void TfrmExplorer::SetListType(int Index)

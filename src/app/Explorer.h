@@ -8,6 +8,7 @@
 #include "model/TickContainer.h"
 
 #include <QMainWindow>
+#include <QString>
 #include <QTimer>
 
 #include <functional>
@@ -58,6 +59,11 @@ public:
     static constexpr int kQuoteWidth = 400;
     static constexpr int kAccountHeight = 231;
     static constexpr int kStatusHeight = 22;
+    static constexpr int kStatusMargin = 4;
+    // Rows of the quote list and of the account grids that stay in sight
+    // however small the window.
+    static constexpr int kMinQuoteRows = 3;
+    static constexpr int kMinAccountRows = 2;
     static constexpr int kStartDelay = 2000;
 
     explicit TfrmExplorer(QWidget* Parent = nullptr);
@@ -82,6 +88,8 @@ public:
     std::string SelectedSymbol;
     std::string SelectedBillId;
     std::string SelectedBillType;
+    // The account line as built; lblCustInfo shows it fitted to its room.
+    QString CustInfoHtml;
     // Quote records handled so far.
     int TickCount = 0;
     QString SellCaption;
@@ -172,5 +180,10 @@ private:
     bool m_terminated = false;
     bool m_started = false;
 };
+
+// The account line made to fit Width as Measure measures it: as it is;
+// else with smaller gaps between the figures; else with every caption cut
+// to the same length, down to none, the figures always whole.
+QString FitAccountLine(const QString& Html, int Width, const std::function<int(const QString&)>& Measure);
 
 } // namespace zeb

@@ -34,7 +34,7 @@ int SetupOrderColumns(TQMColGrid& Grid, std::initializer_list<int> Widths)
     }
     Grid.Bands = true;
     Grid.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     return sum;
 }
 

@@ -16,8 +16,8 @@ QString LotsText(double Lots, bool AsAmount = false);
 // "yyyy.mm.dd hh:nn"; empty for 0.
 QString GridDateText(double T);
 // Data columns with these widths; columns 0 and 1 left-aligned, the others
-// right-aligned, titles aligned as their cells; bands on; vertical scroll
-// bar only. Returns the sum of the widths.
+// right-aligned, titles aligned as their cells; bands on; scroll bars
+// where the grid is smaller than its data. Returns the sum of the widths.
 int SetupOrderColumns(TQMColGrid& Grid, std::initializer_list<int> Widths);
 // Titles from the grid's scope with these defaults (UTF-8).
 void SetGridTitles(TQMColGrid& Grid, std::initializer_list<const char*> Defaults);

@@ -57,8 +57,8 @@ TQMAccountInfoGrid::TQMAccountInfoGrid(QWidget* Parent)
     SetColumnLayout(0, 105, Qt::AlignLeft);
     SetColumnLayout(1, 110, Qt::AlignRight);
     SetDataRowCount(kRows);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     PreferredWidth = ColumnsWidth();
     resize(PreferredWidth, height());
     SetTitleHeight(19);

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdio>
@@ -302,6 +303,24 @@ int TQMColGrid::ColumnsWidth() const
     for (int i = 0; i < m_dataCols; ++i)
         w += m_columns[i].Width;
     return w;
+}
+
+int TQMColGrid::CellTextWidth(int Col, const QString& Text) const
+{
+    // The item delegate keeps this margin on either side of a cell's text;
+    // the grid line takes one pixel of the column.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int grid = showGrid() ? 1 : 0;
+    return QFontMetrics(Column(Col).Font).horizontalAdvance(Text) + 2 * margin + grid;
+}
+
+int TQMColGrid::TitleTextWidth(int Col) const
+{
+    const QString title = ColumnTitle(Col);
+    if (title.isEmpty())
+        return 0;
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    return QFontMetrics(horizontalHeader()->font()).horizontalAdvance(title) + 2 * margin + 1;
 }
 
 void TQMColGrid::SetTitleHeight(int H)

@@ -109,6 +109,10 @@ public:
     void SetColumnLayout(int Col, int Width, Qt::Alignment Align, bool AlsoTitle = false);
     // Sum of the data columns' widths.
     int ColumnsWidth() const;
+    // The column width that shows Text whole in column Col's font, and the
+    // one that shows the column's title whole in the header's font.
+    int CellTextWidth(int Col, const QString& Text) const;
+    int TitleTextWidth(int Col) const;
     void SetTitleHeight(int H);
     void SetRowHeight(int H);
     void SetSelectionColor(const QColor& C);

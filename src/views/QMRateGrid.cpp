@@ -6,13 +6,19 @@
 #include "Public/Utils.h"
 #include "model/Products.h"
 
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygon>
+
+#include <algorithm>
+#include <iterator>
 
 namespace zeb {
 
 namespace {
 enum { kColArrow, kColName, kColBid, kColAsk, kColChart, kColCount };
+constexpr int kWidths[kColCount] = { 16, 90, 50, 50, 25 };
 const QColor kBidBackground { 0xC8, 0xE6, 0xFB };
 const QColor kAskBackground { 0xFF, 0xE8, 0xE8 };
 } // namespace
@@ -21,11 +27,10 @@ TQMRateGrid::TQMRateGrid(QWidget* Parent)
     : TQMColGrid("TQMRateGrid", Parent)
 {
     SetDataColCount(kColCount);
-    const int widths[kColCount] = { 16, 90, 50, 50, 25 };
     const Qt::Alignment aligns[kColCount]
         = { Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignHCenter };
     for (int i = 0; i < kColCount; ++i)
-        SetColumnLayout(i, widths[i], aligns[i]);
+        SetColumnLayout(i, kWidths[i], aligns[i]);
     Column(kColArrow).MinWidth = 16;
     Column(kColChart).MinWidth = 25;
     PreferredWidth = ColumnsWidth() + 2;
@@ -62,15 +67,18 @@ void TQMRateGrid::rebuild()
             r.Name = p->sName;
             r.Digit = static_cast<uint8_t>(p->Digit);
             r.State = static_cast<uint8_t>(p->State);
+            // The product's last prices until its first quote arrives.
+            const std::string bid = p->Bid != 0 ? FormatPrice(r.Digit, false, "", p->Bid) : std::string();
+            const std::string ask = p->Ask != 0 ? FormatPrice(r.Digit, true, "", p->Ask) : std::string();
+            notePrice(r, bid);
+            notePrice(r, ask);
             m_rows.push_back(r);
             SetCells(kColName, i, QString::fromStdString(GbkToUtf8(p->sName)));
-            // The product's last prices until its first quote arrives.
-            if (p->Bid != 0)
-                SetCells(kColBid, i, QString::fromStdString(FormatPrice(r.Digit, false, "", p->Bid)));
-            if (p->Ask != 0)
-                SetCells(kColAsk, i, QString::fromStdString(FormatPrice(r.Digit, true, "", p->Ask)));
+            SetCells(kColBid, i, QString::fromStdString(bid));
+            SetCells(kColAsk, i, QString::fromStdString(ask));
         }
     }
+    FitColumns();
     SetFlickerActive(true);
     m_timer.start();
     if (!m_rows.empty())
@@ -86,9 +94,56 @@ void TQMRateGrid::ShowTick(const TTickRec& Tick)
     TRateRow& r = m_rows[row];
     r.Direction = static_cast<int8_t>(Tick.Direction);
     r.FlashCount = kFlashStart;
-    SetCells(kColBid, row, QString::fromStdString(FormatPrice(r.Digit, false, "", Tick.Bid)));
-    SetCells(kColAsk, row, QString::fromStdString(FormatPrice(r.Digit, true, "", Tick.Ask)));
+    const std::string bid = FormatPrice(r.Digit, false, "", Tick.Bid);
+    const std::string ask = FormatPrice(r.Digit, true, "", Tick.Ask);
+    // A price that gains a digit widens its column at once.
+    bool longer = notePrice(r, bid);
+    longer = notePrice(r, ask) || longer;
+    SetCells(kColBid, row, QString::fromStdString(bid));
+    SetCells(kColAsk, row, QString::fromStdString(ask));
+    if (longer)
+        FitColumns();
     RepaintRow(row);
+}
+
+bool TQMRateGrid::notePrice(TRateRow& Row, const std::string& Text)
+{
+    if (Text.size() <= Row.LongestPrice.size())
+        return false;
+    Row.LongestPrice = Text;
+    return true;
+}
+
+void TQMRateGrid::FitColumns()
+{
+    std::lock_guard lock(m_lock);
+    int widths[kColCount];
+    std::copy(std::begin(kWidths), std::end(kWidths), widths);
+    for (int col = 0; col < kColCount; ++col)
+        widths[col] = std::max(widths[col], TitleTextWidth(col));
+    for (int col : { kColBid, kColAsk }) {
+        // Digits need not be equally wide: every digit of the longest text
+        // is measured as the font's widest one.
+        const QFontMetrics fm(Column(col).Font);
+        QChar widest = '0';
+        for (char d = '1'; d <= '9'; ++d)
+            if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+                widest = QChar(d);
+        for (const TRateRow& r : m_rows) {
+            QString sample = QString::fromStdString(r.LongestPrice);
+            for (QChar& c : sample)
+                if (c.isDigit())
+                    c = widest;
+            widths[col] = std::max(widths[col], CellTextWidth(col, sample));
+        }
+    }
+    for (int row = 0; row < static_cast<int>(m_rows.size()); ++row)
+        widths[kColName] = std::max(widths[kColName], CellTextWidth(kColName, Cells(kColName, row)));
+    for (int col = 0; col < kColCount; ++col)
+        if (Column(col).Width != widths[col])
+            SetColumnLayout(col, widths[col], Column(col).Alignment);
+    PreferredWidth = ColumnsWidth() + 2;
+    updateGeometry();
 }
 
 int TQMRateGrid::FindRow(const std::string& Symbol) const
@@ -160,6 +215,16 @@ void TQMRateGrid::CellDblClick(int Row, int Col)
         OnSymbolTrade(this, r.Symbol, Col == kColBid ? ttSell : Col == kColAsk ? ttBuy : ttAll);
 }
 
+void TQMRateGrid::keyPressEvent(QKeyEvent* E)
+{
+    if ((E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        CellDblClick(currentIndex().row(), kColName);
+        E->accept();
+        return;
+    }
+    TQMColGrid::keyPressEvent(E);
+}
+
 void TQMRateGrid::RowSelected(int Row)
 {
     std::string symbol;
@@ -182,6 +247,7 @@ void TQMRateGrid::ApplyStyle()
     for (int i = 0; i < DataColCount(); ++i)
         Column(i).Font = GridFont("宋体", 12, true);
     SetSelectionColor(QColor(0xFF, 0xEC, 0xEC));
+    FitColumns();
 }
 
 void TQMRateGrid::SetTitles()
@@ -191,6 +257,7 @@ void TQMRateGrid::SetTitles()
         Column(i).TitleAlignment = Qt::AlignCenter;
         SetColumnTitle(i, GridTitleText(TitleKey(i), defaults[i]));
     }
+    FitColumns();
 }
 
 void TQMRateGrid::GetCellColor(int Row, int Col, QColor& Background, QColor& Text) const

@@ -29,6 +29,7 @@ public:
         uint8_t State = 0;
         uint8_t Digit = 0;
         int32_t FlashCount = 0;
+        std::string LongestPrice; // the longest Bid or Ask text shown so far
     };
 
     explicit TQMRateGrid(QWidget* Parent = nullptr);
@@ -64,9 +65,18 @@ public:
     // A flashing price shows through the selection.
     bool KeepCellColors(int Row, int Col) const override;
     void DrawCell(QPainter& Painter, const QRect& Rect, int Row, int Col) const override;
+    // Widens the name and price columns to their longest texts in the
+    // columns' fonts (never below the widths they start with).
+    void FitColumns();
+
+protected:
+    // Enter on a row asks for a trade as a double click on its name does.
+    void keyPressEvent(QKeyEvent* E) override;
 
 private:
     void rebuild();
+    // Remembers a price text of row Row; true when it is the row's longest.
+    bool notePrice(TRateRow& Row, const std::string& Text);
 
     TProducts* m_products = nullptr;
     std::vector<TRateRow> m_rows;

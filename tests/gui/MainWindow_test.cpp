@@ -13,15 +13,24 @@
 #include "model/SysParams.h"
 #include "net/ClientTrading.h"
 #include "views/QMAccountInfoGrid.h"
+#include "views/QMHistOrderGrid.h"
 #include "views/QMOrderGridS.h"
 #include "views/QMPendOrderGridS.h"
 #include "views/QMRateGrid.h"
 #include "views/QMRatePanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -182,7 +191,7 @@ TEST_F(MainWindowTest, PositionProfitFollowsTheQuotes)
 TEST_F(MainWindowTest, AccountLineAndGrid)
 {
     TfrmExplorer& w = Window(false);
-    const QString line = w.lblCustInfo->text();
+    const QString line = w.CustInfoHtml;
     EXPECT_TRUE(line.startsWith(QString::fromUtf8("账户 <B>") + kUser + "</B>")) << line.toStdString();
     EXPECT_TRUE(line.contains(QString::fromUtf8("余额 <B>100,000.00</B>"))) << line.toStdString();
     EXPECT_FALSE(line.contains("#FF0000"));
@@ -206,6 +215,145 @@ TEST_F(MainWindowTest, AccountLineRedRule)
         TSYSParams params;
         EXPECT_EQ(AccountLineHtml(c, params).find("<font color=\"#FF0000\">") == 0, r.Red) << r.Equity;
     }
+}
+
+// The account line fitted to a width, measured here as the characters shown
+// (an entity is one): spacing goes first, then the captions' ends, never a
+// figure.
+TEST(AccountLineFit, SpacingThenCaptionsGiveWay)
+{
+    const QString gap4 = "&nbsp;&nbsp;&nbsp;&nbsp;";
+    const QString line = QString::fromUtf8("账户 <B>8001</B>") + gap4
+        + QString::fromUtf8("余额 <B>1,000.00</B>") + gap4 + "Free margin <B>-5.00</B>";
+    auto shown = [](const QString& Html) {
+        QString t = Html;
+        t.replace(QRegularExpression("<[^>]*>"), "");
+        t.replace(QRegularExpression("&[#a-z0-9]+;"), "_");
+        return static_cast<int>(t.size());
+    };
+    ASSERT_EQ(shown(line), 43);
+    const QString ell = QString(QChar(0x2026));
+    const QString gap2 = QString::fromUtf8(
+        "账户 <B>8001</B>&nbsp;&nbsp;余额 <B>1,000.00</B>&nbsp;&nbsp;Free margin <B>-5.00</B>");
+    const QString gap1
+        = QString::fromUtf8("账户 <B>8001</B>&nbsp;余额 <B>1,000.00</B>&nbsp;Free margin <B>-5.00</B>");
+    const QString figures = "<B>8001</B>&nbsp;<B>1,000.00</B>&nbsp;<B>-5.00</B>";
+    struct Row {
+        int Width;
+        QString Fitted;
+    };
+    const Row rows[] = {
+        { 100, line },
+        { 43, line },
+        { 42, gap2 },
+        { 39, gap2 },
+        { 38, gap1 },
+        { 37, gap1 },
+        // every caption cut to the same length: "Free margin" first
+        { 36,
+            QString::fromUtf8("账户 <B>8001</B>&nbsp;余额 <B>1,000.00</B>&nbsp;Free marg") + ell
+                + " <B>-5.00</B>" },
+        { 28,
+            QString::fromUtf8("账") + ell + " <B>8001</B>&nbsp;" + QString::fromUtf8("余") + ell
+                + " <B>1,000.00</B>&nbsp;F" + ell + " <B>-5.00</B>" },
+        // no room even for one character of each: the figures alone
+        { 27, figures },
+        { 0, figures },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Width);
+        EXPECT_EQ(FitAccountLine(line, r.Width, shown).toStdString(), r.Fitted.toStdString());
+    }
+    // the red wrapping stays around whatever is left
+    const QString red = "<font color=\"#FF0000\">" + line + "</font>";
+    EXPECT_EQ(FitAccountLine(red, 20, shown).toStdString(),
+        "<font color=\"#FF0000\"><B>8001</B>&nbsp;<B>1,000.00</B>&nbsp;<B>-5.00</B></font>");
+}
+
+// At 640 x 400 the quote list keeps rows in sight, the account grids scroll
+// to their last columns and the status panel shows every figure and the
+// refresh button whole.
+TEST_F(MainWindowTest, SmallWindowKeepsItsContent)
+{
+    OpenPosition(FirstTradable());
+    TfrmExplorer& w = Window(false);
+    // Figures as wide as they come.
+    m_state->Customer->Balance = 12345678.9;
+    m_state->Customer->usedMrg = 2345678.5;
+    w.RefreshCustInfo();
+    for (const QSize size : { QSize(1600, 700), QSize(971, 680), QSize(640, 400) }) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        w.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.size(), size);
+
+        // the quote area and the grids share the height, each keeping rows
+        const int quoteRow = w.RateGrid->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(w.RateGrid->viewport()->height(), TfrmExplorer::kMinQuoteRows * quoteRow);
+        auto* split = w.findChild<QSplitter*>("Splitter1");
+        ASSERT_NE(split, nullptr);
+        EXPECT_GT(split->sizes()[0], split->sizes()[1]);
+        for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { w.OrderGrid, w.PendGrid, w.HistGrid }) {
+            SCOPED_TRACE(g->objectName().toStdString());
+            w.pgcAccount->setCurrentWidget(g->parentWidget());
+            QCoreApplication::processEvents();
+            EXPECT_GE(g->viewport()->height(),
+                TfrmExplorer::kMinAccountRows * g->verticalHeader()->defaultSectionSize());
+            // the last column can be brought into sight
+            const int last = g->DataColCount() - 1;
+            const bool fits = g->horizontalHeader()->length() <= g->viewport()->width();
+            EXPECT_EQ(g->horizontalScrollBar()->isVisibleTo(g), !fits);
+            g->scrollTo(g->model()->index(0, last));
+            const QRect cell = g->visualRect(g->model()->index(0, last));
+            EXPECT_GE(cell.left(), 0);
+            EXPECT_LE(cell.right(), std::max(g->viewport()->width(), cell.left() + cell.width()));
+            g->scrollToTop();
+            g->horizontalScrollBar()->setValue(0);
+        }
+
+        // the status panel
+        const QRect button = w.btnRefresh->geometry();
+        EXPECT_TRUE(w.pnStatus->rect().contains(button));
+        EXPECT_GE(button.width(), w.btnRefresh->sizeHint().width());
+        EXPECT_LE(w.lblCustInfo->sizeHint().width(), w.lblCustInfo->width());
+        EXPECT_LT(w.lblCustInfo->geometry().right(), button.left());
+        const QString shown = w.lblCustInfo->text();
+        const TCustomerItem& c = *m_state->Customer;
+        for (double v : { c.Balance, c.Equity, c.MTMpl, c.usblMrg, c.usedMrg })
+            EXPECT_TRUE(
+                shown.contains("<B>" + QString::fromStdString(FormatAmount(2, false, "", v)) + "</B>"))
+                << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString("<B>") + kUser + "</B>"));
+        // with room to spare the line is shown as it is
+        if (size.width() >= 1600) {
+            EXPECT_EQ(shown, w.CustInfoHtml);
+        }
+        Screenshot(&w, "main-window-" + std::to_string(size.width()));
+    }
+}
+
+// Enter on a quote row opens the new-order dialog as a double click on the
+// product's name does.
+TEST_F(MainWindowTest, EnterOnAQuoteRowOpensTheNewOrder)
+{
+    TfrmExplorer& w = Window(false);
+    const std::string symbol = FirstTradable();
+    const int row = w.RateGrid->FindRow(symbol);
+    ASSERT_GE(row, 0);
+    w.RateGrid->selectRow(row);
+    w.RateGrid->setFocus();
+    for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter })
+        QTest::keyClick(w.RateGrid, key);
+    const QPoint name = w.RateGrid->visualRect(w.RateGrid->model()->index(row, 1)).center();
+    QWidget* viewport = w.RateGrid->viewport();
+    for (QEvent::Type t : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+             QEvent::MouseButtonRelease }) {
+        const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(t, name, viewport->mapToGlobal(name), Qt::LeftButton, held, {});
+        QApplication::sendEvent(viewport, &e);
+    }
+    const std::vector<std::string> expected(3, "new " + symbol);
+    EXPECT_EQ(Opened, expected);
 }
 
 TEST_F(MainWindowTest, NoTradingRightsDisableTheTradeActions)

@@ -1,11 +1,13 @@
 // The quote list: rows, quotes, the flash sequence and the requests it raises.
+#include "PaintRecorder.h"
 #include "ViewsTestUtil.h"
 
 #include "model/SYSResources.h"
 #include "views/QMRateGrid.h"
 
-#include <QImage>
+#include <QFontMetrics>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -170,21 +172,82 @@ TEST_F(RateGridTest, FlashSequence)
         EXPECT_EQ(fg(0, colAsk), s.Text);
         if (n == 3) {
             screenshot(grid, "rate_grid_flash_up");
-            // row 0 is the selected row: the flash shows through the selection
-            const QRect cell = grid.visualRect(grid.model()->index(0, colBid));
-            const QImage img = grid.viewport()->grab().toImage();
-            EXPECT_EQ(QColor(img.pixel(cell.left() + 3, cell.center().y())), red);
+            // row 0 is the selected row: the flash shows through the
+            // selection, its price in the text colour over it
+            const auto ops = TPaintRecorder::Record(*grid.viewport());
+            for (int col : { colBid, colAsk }) {
+                SCOPED_TRACE(col);
+                const QRect cell = grid.visualRect(grid.model()->index(0, col));
+                const TPaintOp* fill = LastAt(ops, TPaintKind::Rect, cell.center());
+                ASSERT_NE(fill, nullptr);
+                EXPECT_EQ(fill->Brush, red);
+                const auto texts = TextsOf(ops, grid.Cells(col, 0));
+                ASSERT_EQ(texts.size(), 1u);
+                EXPECT_EQ(texts[0]->Pen, white);
+                EXPECT_TRUE(cell.contains(texts[0]->Points[0].toPoint()));
+            }
         }
     }
     screenshot(grid, "rate_grid_after_down");
 
-    // the arrow of column 0 now points down in green: its centre is green
-    const QImage img = grid.viewport()->grab().toImage();
+    // the arrow of column 0 points the way of the last quote, in its colour
+    struct Arrow {
+        int Direction;
+        QColor Colour;
+        bool Up;
+    };
     const QRect cell = grid.visualRect(grid.model()->index(0, colArrow));
-    EXPECT_EQ(QColor(img.pixel(cell.center())), green);
-    grid.ShowTick(tick("EURUSD", 1.2350, 1.2353, 1));
-    const QImage up = grid.viewport()->grab().toImage();
-    EXPECT_EQ(QColor(up.pixel(cell.center())), red);
+    for (const Arrow& a : { Arrow { -1, green, false }, Arrow { 1, red, true } }) {
+        SCOPED_TRACE(a.Direction);
+        grid.ShowTick(tick("EURUSD", 1.2350, 1.2353, a.Direction));
+        const auto ops = TPaintRecorder::Record(*grid.viewport());
+        const TPaintOp* arrow = LastAt(ops, TPaintKind::Polygon, cell.center());
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_EQ(arrow->Brush, a.Colour);
+        EXPECT_TRUE(cell.contains(arrow->Bounds.toRect()));
+        // the apex is the corner alone on its side of the centre line
+        int above = 0;
+        for (const QPointF& p : arrow->Points)
+            above += p.y() < arrow->Bounds.center().y();
+        EXPECT_EQ(above, a.Up ? 1 : 2);
+    }
+}
+
+// Every price and name is shown whole in the font the cell is drawn with,
+// whatever fonts the machine has.
+TEST_F(RateGridTest, ColumnsFitTheirTexts)
+{
+    grid.SetProducts(&products);
+    auto fits = [&](const char* What) {
+        SCOPED_TRACE(What);
+        const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+        for (int row = 0; row < grid.DataRowCount(); ++row)
+            for (int col : { colName, colBid, colAsk }) {
+                const QModelIndex i = grid.model()->index(row, col);
+                const QFont font = i.data(Qt::FontRole).value<QFont>();
+                const int text = QFontMetrics(font).horizontalAdvance(i.data().toString());
+                EXPECT_LE(text + 2 * margin, grid.visualRect(i).width())
+                    << "row " << row << " col " << col << " " << i.data().toString().toStdString();
+            }
+        for (int col = 0; col < grid.DataColCount(); ++col)
+            EXPECT_GE(grid.columnWidth(col), grid.TitleTextWidth(col)) << "title of " << col;
+        EXPECT_EQ(grid.PreferredWidth, grid.ColumnsWidth() + 2);
+    };
+    fits("the grid's own font");
+    grid.ApplyStyle();
+    fits("the style's font");
+    const int bidWidth = grid.columnWidth(colBid);
+    // a price that gains a digit widens its column at once
+    grid.ShowTick(tick("XAUUSD", 12345.67, 12346.17, 1));
+    EXPECT_GT(grid.columnWidth(colBid), bidWidth);
+    fits("a longer price");
+    // and a shorter one leaves it
+    const int wide = grid.columnWidth(colBid);
+    grid.ShowTick(tick("XAUUSD", 1.5, 1.6, -1));
+    EXPECT_EQ(grid.columnWidth(colBid), wide);
+    // the fixed columns keep their widths
+    EXPECT_EQ(grid.columnWidth(colArrow), 16);
+    EXPECT_EQ(grid.columnWidth(colChart), std::max(25, grid.TitleTextWidth(colChart)));
 }
 
 TEST_F(RateGridTest, InactiveProductColours)
@@ -272,6 +335,43 @@ TEST_F(RateGridTest, DoubleClickWithTheMouse)
     const QRect cell = grid.visualRect(grid.model()->index(1, colAsk));
     doubleClick(grid.viewport(), cell.center());
     EXPECT_EQ(event, "XAUUSD 1");
+}
+
+// Enter on a row asks for the same trade as a double click on its name.
+TEST_F(RateGridTest, EnterOnARowRequestsATrade)
+{
+    grid.SetProducts(&products);
+    grid.show();
+    std::vector<std::string> events;
+    grid.OnSymbolTrade = [&](QObject*, const std::string& S, TTradeType T) {
+        events.push_back(S + " " + std::to_string(T));
+    };
+    struct Row {
+        const char* Symbol;
+        Qt::Key Key;
+        const char* Event; // empty: none
+    };
+    const Row rows[] = {
+        { "XAUUSD", Qt::Key_Return, "XAUUSD 2" },
+        { "USDJPY", Qt::Key_Enter, "USDJPY 2" },
+        { "GBPUSD", Qt::Key_Return, "" }, // closed: no trade
+        { "XAUUSD", Qt::Key_Space, "" },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Symbol);
+        events.clear();
+        grid.selectRow(grid.FindRow(r.Symbol));
+        QTest::keyClick(&grid, r.Key);
+        std::vector<std::string> expected;
+        if (*r.Event)
+            expected.push_back(r.Event);
+        EXPECT_EQ(events, expected);
+        if (*r.Event) {
+            events.clear();
+            grid.CellDblClick(grid.FindRow(r.Symbol), colName);
+            EXPECT_EQ(events, expected);
+        }
+    }
 }
 
 TEST_F(RateGridTest, SelectingARowReportsItsSymbol)

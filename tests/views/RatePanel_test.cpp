@@ -1,8 +1,10 @@
 // The quote tiles: set-up, layout, quotes and clicks.
+#include "PaintRecorder.h"
 #include "ViewsTestUtil.h"
 
 #include "model/SYSResources.h"
 #include "views/QMRatePanel.h"
+#include "views/ViewImages.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -205,30 +207,94 @@ TEST_F(RatePanelTest, RebuildFromAClickHandler)
     EXPECT_EQ(panel.SelectedSymbol(), "EURUSD"); // the rebuild selects the first tile
 }
 
+// A tile's drawing, recorded: background, border, the picture of the
+// direction, the texts in their fonts and the two direction marks.
 TEST_F(RatePanelTest, TilePainting)
 {
     fillProducts(products);
     TQMRatePanel panel;
     panel.resize(420, 400);
     panel.SetProducts(&products);
-    TQMTickControl* t = panel.FindTile("EURUSD");
-    t->ShowTick(tick("EURUSD", 1.2345, 1.2348, 1, 3600 * 10));
-    const QImage up = t->grab().toImage();
-    t->ShowTick(tick("EURUSD", 1.2345, 1.2348, -1, 3600 * 10));
-    const QImage down = t->grab().toImage();
-    ASSERT_EQ(up.size(), QSize(198, 112));
-    // black outside, the magenta border, then the background of the direction
-    EXPECT_EQ(QColor(up.pixel(0, 50)), QColor(Qt::black));
-    EXPECT_EQ(QColor(up.pixel(1, 50)), QColor(0xFF, 0x00, 0xFF));
-    EXPECT_EQ(QColor(up.pixel(196, 50)), QColor(0xFF, 0x00, 0xFF));
-    const QColor upBack(up.pixel(4, 100)), downBack(down.pixel(4, 100));
-    EXPECT_GT(upBack.red(), upBack.green());
-    EXPECT_GT(downBack.green(), downBack.red());
-    // the direction marks are white at their centre
-    EXPECT_EQ(QColor(up.pixel(99 - 10, 39)), QColor(Qt::white));
-    QImage tile = t->grab().toImage();
-    tile.save(ZEB_BINARY_DIR "/screenshots/tick_control_down.png");
-    up.save(ZEB_BINARY_DIR "/screenshots/tick_control_up.png");
+    struct Row {
+        const char* Symbol;
+        int Direction;
+        const char* Image;
+        bool Up;
+        const char* Lead;
+        const char* Big;
+        const char* Small; // empty: none
+        QColor Title;
+    };
+    const QColor white(Qt::white), inactive(0x80, 0x80, 0x00);
+    const Row rows[] = {
+        { "EURUSD", 1, "tick_up", true, "1.2", "34", "5", white },
+        { "EURUSD", -1, "tick_down", false, "1.2", "34", "5", white },
+        { "EURUSD", 0, "tick_down", false, "1.2", "34", "5", white },
+        { "GBPUSD", 1, "tick_up", true, "1.2", "34", "5", inactive },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.Symbol) + " " + std::to_string(r.Direction));
+        TQMTickControl* t = panel.FindTile(r.Symbol);
+        t->ShowTick(tick(r.Symbol, 1.2345, 1.2348, r.Direction, 3600 * 10));
+        const auto ops = TPaintRecorder::Record(*t);
+        const int w = t->width(), h = t->height(), m = w / 2;
+        ASSERT_EQ(QSize(w, h), QSize(198, 112));
+        ASSERT_FALSE(ops.empty());
+        // black over the whole tile first, the magenta outline, the picture
+        EXPECT_EQ(ops[0].Kind, TPaintKind::Rect);
+        EXPECT_EQ(ops[0].Bounds, QRectF(0, 0, w, h));
+        EXPECT_EQ(ops[0].Brush, QColor(Qt::black));
+        ASSERT_GE(ops.size(), 3u);
+        EXPECT_EQ(ops[1].Kind, TPaintKind::Rect);
+        EXPECT_EQ(ops[1].Pen, QColor(0xFF, 0x00, 0xFF));
+        EXPECT_FALSE(ops[1].Brush.isValid());
+        EXPECT_EQ(ops[1].Bounds, QRectF(1, 1, w - 3, h - 3));
+        EXPECT_EQ(ops[2].Kind, TPaintKind::Image);
+        EXPECT_EQ(ops[2].ImageKey, ViewImage(r.Image).cacheKey());
+        EXPECT_EQ(ops[2].Bounds, QRectF(2, 2, w - 4, h - 4));
+
+        auto text = [&](const QString& S) {
+            const auto found = TextsOf(ops, S);
+            EXPECT_FALSE(found.empty()) << S.toStdString();
+            return found.empty() ? TPaintOp {} : *found.front();
+        };
+        EXPECT_EQ(text("10:00:00").Pen, r.Title);
+        EXPECT_EQ(text(QString::fromUtf8("卖")).Font.pointSize(), 10);
+        EXPECT_TRUE(text(QString::fromUtf8("买")).Font.bold());
+        // the Bid split into its lead, two big digits and a small last one;
+        // the Ask "1.2348" the same way
+        const TPaintOp lead = text(r.Lead);
+        EXPECT_EQ(lead.Font.pointSize(), 10);
+        EXPECT_LT(lead.Points[0].x(), m);
+        const TPaintOp big = text(r.Big);
+        EXPECT_EQ(big.Font.pointSize(), 22);
+        EXPECT_TRUE(big.Font.bold());
+        EXPECT_EQ(text(r.Small).Font.pointSize(), 7);
+        EXPECT_GT(text("34").Points[0].x(), lead.Points[0].x());
+        EXPECT_EQ(TextsOf(ops, "8").size(), 1u);
+        // the low and high line
+        const QString low = QString::fromUtf8("最低:  ") + "1.2245";
+        EXPECT_EQ(text(low).Pen, white);
+        EXPECT_EQ(text(low).Font.pointSize(), 8);
+
+        // one white mark at the upper right of each half, 10 x 6
+        std::vector<const TPaintOp*> marks;
+        for (const TPaintOp& op : ops)
+            if (op.Kind == TPaintKind::Polygon)
+                marks.push_back(&op);
+        ASSERT_EQ(marks.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const TPaintOp& mark = *marks[i];
+            EXPECT_EQ(mark.Brush, white);
+            EXPECT_EQ(mark.Bounds, QRectF((i == 0 ? m : w - 1) - 15, 35, 10, 6));
+            int top = 0;
+            for (const QPointF& p : mark.Points)
+                top += p.y() == 35;
+            EXPECT_EQ(top, r.Up ? 1 : 2);
+        }
+    }
+    panel.FindTile("EURUSD")->grab().save(ZEB_BINARY_DIR "/screenshots/tick_control.png");
 }
 
 } // namespace
