@@ -117,6 +117,9 @@ std::string FormatDateTimeEx(std::string_view Fmt, char DateSep, double T);
 // The same with "hh:nn" for a time of day only.
 std::string FormatDateTimeShort(std::string_view Fmt, char DateSep, double T);
 std::string FormatUnixDateTime(int64_t S, std::string_view Fmt, char DateSep);
+// A double in the shortest form that reads back the same, at most 15
+// significant digits, no grouping ("1.205", "1950", "0.0001").
+std::string GeneralNumber(double Value);
 
 // ---- password digest ----
 

@@ -314,31 +314,6 @@ double LotsOfQtyText(const std::string& Text)
     return std::isfinite(v) ? v : 0;
 }
 
-std::string GeneralNumber(double Value)
-{
-    if (!std::isfinite(Value))
-        return "0";
-    char buf[64];
-    for (int prec = 1; prec <= 15; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, Value);
-        if (std::strtod(buf, nullptr) == Value)
-            break;
-    }
-    std::string s = buf;
-    // Exponent forms for ordinary prices would surprise; write them out.
-    if (s.find('e') != std::string::npos && std::fabs(Value) >= 1e-4 && std::fabs(Value) < 1e15) {
-        std::snprintf(buf, sizeof buf, "%.15f", Value);
-        s = buf;
-        if (s.find('.') != std::string::npos) {
-            while (!s.empty() && s.back() == '0')
-                s.pop_back();
-            if (!s.empty() && s.back() == '.')
-                s.pop_back();
-        }
-    }
-    return s;
-}
-
 void FillOrderQtys(const TCompanyItem* Company, double LotFactor, int MaxQty, std::vector<std::string>& List)
 {
     if (Company && !Company->QtyList.empty())

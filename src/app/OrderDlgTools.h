@@ -5,6 +5,7 @@
 // the receipt texts.
 
 #include "app/BaseDlgEx.h"
+#include "Public/Utils.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -142,10 +143,6 @@ void SplitPrice(double Price, int Digit, std::string& Big, std::string& Small);
 // with group separators ("1,000"); they are not the end of the number.
 // 0 for a text that is not a number.
 double LotsOfQtyText(const std::string& Text);
-
-// A double in the shortest form that reads back the same, at most 15
-// significant digits, no grouping ("1.205", "1950", "0.0001").
-std::string GeneralNumber(double Value);
 
 // The built-in quantities when the company has no list of its own.
 extern const int kBuiltinQtys[22];

@@ -31,7 +31,7 @@ public:
         return i >= 0 && i < static_cast<int64_t>(values.size()) ? values[static_cast<size_t>(i)] : 0.0;
     }
     // Makes slots 0..n-1 addressable (new slots hold 0) and returns them.
-    double* slots(int n)
+    double* addressable(int n)
     {
         if (n > 0 && values.size() < static_cast<size_t>(n))
             values.resize(static_cast<size_t>(n), 0.0);

@@ -53,7 +53,7 @@ bool undefinedArg(TGS& gs, TFormulaCall& c, size_t K, const char* Suffix = kUnde
 // series is also the result, so writing the result never feeds back.
 const double* input(Tbian* S, Tbian* Res, int Bars, std::vector<double>& Scratch)
 {
-    double* d = S->slots(Bars);
+    double* d = S->addressable(Bars);
     if (S != Res)
         return d;
     Scratch.assign(d, d + Bars);
@@ -90,7 +90,7 @@ template <typename F> bool unary(TGS& gs, TFormulaCall& c, F f)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->slots(bars);
+    double* y = res->addressable(bars);
     x.bind(res, bars);
     for (int i = 0; i < bars; ++i)
         ZEB_PUT(i, f(x(i)));
@@ -216,7 +216,7 @@ template <typename F> bool binary(TGS& gs, TFormulaCall& c, F f)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->slots(bars);
+    double* y = res->addressable(bars);
     a.bind(res, bars);
     b.bind(res, bars);
     for (int i = 0; i < bars; ++i)
@@ -262,7 +262,7 @@ bool fCross(TGS& gs, TFormulaCall& c)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->slots(bars);
+    double* y = res->addressable(bars);
     a.bind(res, bars);
     b.bind(res, bars);
     if (bars > 0)
@@ -280,7 +280,7 @@ bool fIf(TGS& gs, TFormulaCall& c)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->slots(bars);
+    double* y = res->addressable(bars);
     std::vector<double> scratch;
     const double* x = input(cond, res, bars, scratch);
     a.bind(res, bars);
@@ -297,7 +297,7 @@ bool fBetween(TGS& gs, TFormulaCall& c)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->slots(bars);
+    double* y = res->addressable(bars);
     a.bind(res, bars);
     b.bind(res, bars);
     d.bind(res, bars);
@@ -333,7 +333,7 @@ bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P)
     P.n = period(P.N);
     P.bars = gs.BarCount();
     P.res = gs.ResultOf(c, P.X->count);
-    P.y = P.res->slots(P.bars);
+    P.y = P.res->addressable(P.bars);
     P.x = input(P.X, P.res, P.bars, P.scratch);
     return true;
 }
@@ -594,7 +594,7 @@ bool fSma(TGS& gs, TFormulaCall& c)
     const double n = static_cast<double>(period(N)), m = static_cast<double>(period(M));
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, X->count);
-    double* y = res->slots(bars);
+    double* y = res->addressable(bars);
     std::vector<double> scratch;
     const double* x = input(X, res, bars, scratch);
     if (bars > 0)
@@ -846,7 +846,7 @@ void bindRun(TGS& gs, TFormulaCall& c, TRunArgs& R)
 {
     R.bars = gs.BarCount();
     R.res = gs.ResultOf(c, R.X->count);
-    R.y = R.res->slots(R.bars);
+    R.y = R.res->addressable(R.bars);
     R.x = input(R.X, R.res, R.bars, R.scratch);
 }
 

@@ -163,7 +163,7 @@ Tbian* TGS::SetSeries(std::string_view Name, const double* Values, int Count)
         m_shared->Index.emplace(lower, s);
         m_shared->Inputs.push_back(std::move(owned));
         bumpFormulaGeneration();
-        std::copy(Values, Values + Count, s->slots(Count));
+        std::copy(Values, Values + Count, s->addressable(Count));
         s->count = Count;
         return s;
     }
@@ -171,7 +171,7 @@ Tbian* TGS::SetSeries(std::string_view Name, const double* Values, int Count)
         m_errorText = overflowText();
         return s;
     }
-    double* d = s->slots(s->count + Count);
+    double* d = s->addressable(s->count + Count);
     std::copy(Values, Values + Count, d + s->count);
     s->count += Count;
     return s;
@@ -194,10 +194,10 @@ Tbian* TGS::SetValue(std::string_view Name, double Value, bool Append)
     }
     if (Append || s->count <= 0) {
         int n = std::max(s->count, 0);
-        s->slots(n + 1)[n] = Value;
+        s->addressable(n + 1)[n] = Value;
         s->count = n + 1;
     } else {
-        s->slots(s->count)[s->count - 1] = Value;
+        s->addressable(s->count)[s->count - 1] = Value;
     }
     return s;
 }
@@ -261,7 +261,7 @@ Tbian* TGS::derive(const std::string& Name)
         return nullptr;
     Tbian* s = newComputed(Name);
     const int n = std::max(src->count, 0);
-    double* d = s->slots(n);
+    double* d = s->addressable(n);
     int64_t base = 0;
     civilDays(1990, 12, 19, base);
     for (int i = 0; i < n; ++i) {
@@ -297,7 +297,7 @@ Tbian* TGS::ResultSeries(std::string_view Name, int Count)
     Tbian* s = FindSeries(lower);
     if (!s)
         s = newComputed(lower);
-    s->slots(Count);
+    s->addressable(Count);
     s->count = Count;
     return s;
 }
@@ -325,7 +325,7 @@ Tbian* TGS::ResultOf(TFormulaCall& Call, int Count)
         r.Generation = formulaGeneration();
         return r.Series;
     }
-    r.Series->slots(std::clamp(Count, 0, TbianCapacity));
+    r.Series->addressable(std::clamp(Count, 0, TbianCapacity));
     r.Series->count = std::clamp(Count, 0, TbianCapacity);
     return r.Series;
 }
@@ -733,7 +733,7 @@ int TGS::Run()
                 const std::vector<double> copy = src->values;
                 Tbian* dst = ResultSeries(L.name, n);
                 dst->values.assign(copy.begin(), copy.end());
-                dst->slots(n);
+                dst->addressable(n);
                 dst->count = n;
             } else if (scalarOf(L.plain.Text, nullptr, v)) {
                 AddScalar(L.name, L.data);
@@ -759,9 +759,9 @@ bool TGS::runBinary(TLine& L, int Bars)
     }
     Tbian* res = r.Series;
     res->count = Bars;
-    double* y = res->slots(Bars);
-    const double* a = ls ? ls->slots(Bars) : nullptr;
-    const double* b = rs ? rs->slots(Bars) : nullptr;
+    double* y = res->addressable(Bars);
+    const double* a = ls ? ls->addressable(Bars) : nullptr;
+    const double* b = rs ? rs->addressable(Bars) : nullptr;
     auto A = [&](int i) { return a ? a[i] : lv; };
     auto B = [&](int i) { return b ? b[i] : rv; };
     auto checked = [&](auto f) {
@@ -868,7 +868,7 @@ bool TGS::SetAdjustment(int Mode)
     bool applied = false;
     auto adjust = [&](int From, int To, auto f) {
         for (int k = 0; k < 4; ++k) {
-            double* p = series[k]->slots(To + 1);
+            double* p = series[k]->addressable(To + 1);
             for (int j = From; j <= To; ++j)
                 p[j] = static_cast<double>(f(static_cast<float>(p[j])));
         }
@@ -895,7 +895,7 @@ bool TGS::SetAdjustment(int Mode)
             const float c = -(a.Cash / 10) + (a.RightsPrice * a.Rights / 10);
             const float d = a.Bonus / 10 + 1 + a.Rights / 10;
             for (int s = 0; s < 4; ++s) {
-                double* p = series[s]->slots(series[s]->count);
+                double* p = series[s]->addressable(series[s]->count);
                 for (int j = k; j < series[s]->count; ++j)
                     p[j] = static_cast<double>(static_cast<float>(p[j]) * d - c);
             }
@@ -924,7 +924,7 @@ bool TGS::SaveData(const std::string& Path)
         out += name;
         const int n = std::max(s->count, 0);
         appendInt32(out, n);
-        s->slots(n);
+        s->addressable(n);
         for (int i = 0; i < n; ++i) {
             char buf[8];
             std::memcpy(buf, &s->values[static_cast<size_t>(i)], 8);

@@ -1,6 +1,8 @@
 // The bars of a chart: the period rules, history replies and live quotes,
 // and the history of the real zeb-dealer.
 
+#include "ChartTestUtil.h"
+
 #include "chart/ChartData.h"
 
 #include "Public/Utils.h"
@@ -16,8 +18,6 @@
 
 namespace zeb::test {
 namespace {
-
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new TQtEnvironment("chart_tests"));
 
 uint32_t at(int Y, int M, int D, int H = 0, int N = 0, int S = 0)
 {
@@ -109,6 +109,7 @@ class ChartDataTest : public ::testing::Test {
 protected:
     ChartDataTest()
     {
+        app();
         m_chart.Symbol = "XAUUSD";
         TChartRequest r;
         r.SetDataSymbol("xauusd");
@@ -260,6 +261,7 @@ TEST(HistoryHorizon, FiveCalendarYearsBack)
 // quote on the newest bar.
 TEST(ChartDataDealer, HistoryThenAQuote)
 {
+    app();
     TDealerProcess dealer;
     std::string error;
     ASSERT_TRUE(dealer.Start({ "--rate", "0" }, error)) << error;
@@ -298,6 +300,7 @@ TEST(ChartDataDealer, HistoryThenAQuote)
 
 TEST(ChartDataDealer, NoServerNoRequest)
 {
+    app();
     TChartDataContainer chart;
     chart.Host = "127.0.0.1";
     chart.Port = 1; // nothing listens there
