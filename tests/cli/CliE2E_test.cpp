@@ -365,7 +365,7 @@ TEST_F(CliE2E, ReloginAfterDropThenKick)
     TCliProcess quotes(QStringList { "quotes", "--count", "1000000", "--seconds", "60" } + conn());
     ASSERT_TRUE(quotes.WaitLine("\"tick\"", 30000));
     EXPECT_EQ(Dealer.Command("drop").rfind("ok", 0), 0u);
-    ASSERT_TRUE(quotes.WaitLine("\"relogin\", \"ok\": true", 30000));
+    ASSERT_TRUE(quotes.WaitLine(R"({"event":"relogin","ok":true})", 30000));
     const std::size_t before = quotes.Lines.size();
     EXPECT_TRUE(pumpUntil([&] { return quotes.Lines.size() > before + 2; }, 30000)); // quotes resume
     EXPECT_EQ(Dealer.Command("kick " + Practice->Id).rfind("ok", 0), 0u);
