@@ -132,7 +132,7 @@ void BM_DealerSessions(benchmark::State& State)
             char bid[32], ask[32];
             std::snprintf(bid, sizeof bid, "%d.25", 1700 + k);
             std::snprintf(ask, sizeof ask, "%d.75", 1700 + k);
-            const std::string marker = std::string("\"Bid\": ") + bid + ",";
+            const std::string marker = std::string("\"Bid\":") + bid + ",";
             std::vector<bool> seen(all.size(), false);
             QElapsedTimer sent;
             sent.start();

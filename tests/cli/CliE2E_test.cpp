@@ -4,6 +4,7 @@
 
 #include "Public/Codec.h"
 #include "model/SoftDistribution.h"
+#include "support/ProxyProcess.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace zeb::clitest {
@@ -75,8 +77,8 @@ TEST_F(CliE2E, LoginOutcomesShowTheServersText)
     };
     const Row rows[] = {
         { "right password", Practice->Id, Practice->Password, 0, "" },
-        { "wrong password", Practice->Id, "wrong", 1, "密码错误,登录失败\n" },
-        { "unknown account", "00000000", "x", 1, "帐号不存在,操作失败\n" },
+        { "wrong password", Practice->Id, "wrong", 1, "zeb-cli: account: 密码错误,登录失败\n" },
+        { "unknown account", "00000000", "x", 1, "zeb-cli: account: 帐号不存在,操作失败\n" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -89,6 +91,122 @@ TEST_F(CliE2E, LoginOutcomesShowTheServersText)
         else
             EXPECT_EQ(r.Err, row.Err);
     }
+}
+
+// The conventions of a command-line tool: options on either side of the
+// command, --help everywhere, one error line naming the command typed, exit
+// 0 done, 1 failed, 2 wrong usage.
+TEST_F(CliE2E, CommandLineConventions)
+{
+    const QString user = QString::fromStdString(Practice->Id);
+    const QString password = QString::fromStdString(Practice->Password);
+    const QStringList ports { "--trade-port", QString::number(Dealer.TradePort), "--tick-port",
+        QString::number(Dealer.TickPort) };
+    const QString dead = QString::number(test::freePort());
+    const std::string network = "网络连接无效或操作超时网络连接无效或操作超时";
+    struct Row {
+        const char* Name;
+        QStringList Args;
+        int Exit;
+        std::string Err; // the whole of stderr
+        std::string Out; // a part of stdout
+    };
+    const Row rows[] = {
+        { "connection options before the command",
+            QStringList { "--user", user, "--password", password } + ports + QStringList { "account" }, 0, "",
+            "\"customer\":" },
+        { "on both sides", QStringList { "--user", user, "account", "--password", password } + ports, 0, "",
+            "\"customer\":" },
+        { "a command's help", { "account", "--help" }, 0, "", "Usage: zeb-cli account [options]" },
+        { "help before the command", { "--help", "order" }, 0, "", "--symbol <S>" },
+        { "help as a command", { "help", "quotes" }, 0, "", "--count <N>" },
+        { "the program's help lists the commands", { "--help" }, 0, "", "  closeall  " },
+        { "-h", { "-h" }, 0, "", "Commands:" },
+        { "no command", {}, 2, "zeb-cli: no command given; 'zeb-cli --help' lists the commands\n", "" },
+        { "unknown command", { "acount" }, 2,
+            "zeb-cli: unknown command 'acount'; 'zeb-cli --help' lists the commands\n", "" },
+        { "unknown option", { "account", "--bogus" }, 2, "zeb-cli: account: Unknown option 'bogus'.\n", "" },
+        { "a command's option before the command", { "--count", "3", "quotes" }, 2,
+            "zeb-cli: Unknown option 'count'.\n", "" },
+        { "missing value", { "account", "--user" }, 2, "zeb-cli: account: Missing value after '--user'.\n",
+            "" },
+        { "stray word", { "account", "now" }, 2, "zeb-cli: account: unexpected argument 'now'\n", "" },
+        { "missing password names the command typed",
+            QStringList { "quotes", "--count", "1", "--user", user }, 2,
+            "zeb-cli: quotes: --password is required\n", "" },
+        { "bad count before connecting", QStringList { "quotes", "--count", "0" }, 2,
+            "zeb-cli: quotes: --count takes a positive number\n", "" },
+        { "network failure",
+            QStringList { "account", "--trade-port", dead, "--user", user, "--password", password }, 1,
+            "zeb-cli: account: " + network + "\n", "" },
+        { "quote link down",
+            QStringList { "quotes", "--count", "1", "--seconds", "1", "--user", user, "--password", password,
+                "--trade-port", QString::number(Dealer.TradePort), "--tick-port", dead },
+            1, "zeb-cli: quotes: " + network + "\n", "" },
+        { "server refusal", QStringList { "account", "--user", user, "--password", "wrong" } + ports, 1,
+            "zeb-cli: account: 密码错误,登录失败\n", "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const TCliResult r = runCli(row.Args);
+        EXPECT_EQ(r.Exit, row.Exit) << r.Err;
+        EXPECT_EQ(r.Err, row.Err);
+        EXPECT_NE(r.Out.find(row.Out), std::string::npos) << r.Out;
+        if (row.Exit != 0) {
+            EXPECT_EQ(r.Out, "");
+        }
+    }
+}
+
+TEST_F(CliE2E, AccountFiguresFollowTheProductsPrices)
+{
+    // Two of the account's own besides what the demo account holds.
+    for (const char* side : { "buy", "sell" })
+        ASSERT_EQ(cliJson({ "order", "--symbol", "EURUSD", "--side", side, "--lots", "1" })["receipt"]
+                      .toObject()["Status"]
+                      .toInt(),
+            5001);
+    const QJsonObject a = cliJson({ "account" });
+    std::map<QString, QJsonObject> products;
+    for (const auto& p : a["products"].toArray())
+        products[p.toObject()["Symbol"].toString()] = p.toObject();
+    const QJsonArray positions = a["positions"].toArray();
+    ASSERT_GE(positions.size(), 2);
+    double profit = 0, comm = 0, prms = 0, margin = 0;
+    for (const auto& v : positions) {
+        const QJsonObject b = v.toObject();
+        const QJsonObject p = products.at(b["Symbol"].toString());
+        // A buy closes at the bid, a sell at the ask.
+        const bool buy = b["itype"].toInt() == 1;
+        const double close = buy ? p["Bid"].toDouble() : p["Ask"].toDouble();
+        const double diff = buy ? close - b["OpenPrice"].toDouble() : b["OpenPrice"].toDouble() - close;
+        const double open = b["Amount"].toDouble() - b["CloseAmount"].toDouble();
+        EXPECT_DOUBLE_EQ(b["ClosePrice"].toDouble(), close);
+        EXPECT_NEAR(b["MTMpl"].toDouble(), open * p["Rate"].toDouble() * diff, 1e-6);
+        profit += b["MTMpl"].toDouble();
+        comm += b["Comm"].toDouble();
+        prms += b["Prms"].toDouble();
+        margin += b["usedMrg"].toDouble();
+    }
+    const QJsonObject c = a["customer"].toObject();
+    EXPECT_EQ(c["OpenTrades"].toInt(), positions.size());
+    EXPECT_GT(margin, 0);
+    EXPECT_NEAR(c["usedMrg"].toDouble(), margin, 1e-6);
+    EXPECT_NEAR(c["MTMpl"].toDouble(), profit, 1e-6);
+    const double equity = c["Balance"].toDouble() + prms + comm + profit - c["MC"].toDouble();
+    EXPECT_NEAR(c["Equity"].toDouble(), equity, 1e-6);
+    EXPECT_NE(c["Equity"].toDouble(), c["Balance"].toDouble());
+    EXPECT_NEAR(c["usblMrg"].toDouble(), equity - margin, 1e-6);
+}
+
+TEST_F(CliE2E, QuotesEndWithTheTimeLimit)
+{
+    // A quiet market: the feed stands still, so fewer quotes come than asked for.
+    ASSERT_EQ(Dealer.Command("pause").rfind("ok", 0), 0u);
+    const TCliResult r = cli({ "quotes", "--count", "100000", "--seconds", "1" });
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err,
+        "zeb-cli: quotes: only " + std::to_string(r.Lines().size()) + " of 100000 quotes came within 1 s\n");
 }
 
 TEST_F(CliE2E, AccountHasEveryList)
@@ -221,12 +339,14 @@ TEST_F(CliOrders, InvalidRequestsAreRefusedBeforeSending)
     };
     const Row rows[] = {
         { "stop on the wrong side", { "--side", "buy", "--lots", "1", "--stop", "99999999" }, 1,
-            "invalid stop (edtStop)\n" },
+            "zeb-cli: order: invalid --stop 99999999\n" },
         { "limit on the wrong side", { "--side", "sell", "--lots", "1", "--limit", "99999999" }, 1,
-            "invalid limit (edtLimit)\n" },
+            "zeb-cli: order: invalid --limit 99999999\n" },
         { "entry of 0", { "--side", "buy", "--lots", "1", "--entry", "0" }, 1,
-            "invalid entry (edtStopLimit)\n" },
-        { "no side", { "--lots", "1" }, 2, "" },
+            "zeb-cli: order: invalid --entry 0\n" },
+        { "lots below one unit", { "--side", "buy", "--lots", "0.0001" }, 1,
+            "zeb-cli: order: invalid --lots 0.0001\n" },
+        { "no side", { "--lots", "1" }, 2, "zeb-cli: order: --side takes buy or sell\n" },
     };
     const std::set<QString> before = billIds(cliJson({ "account" })["positions"].toArray());
     for (const Row& row : rows) {
@@ -245,7 +365,7 @@ TEST_F(CliE2E, ReloginAfterDropThenKick)
     TCliProcess quotes(QStringList { "quotes", "--count", "1000000", "--seconds", "60" } + conn());
     ASSERT_TRUE(quotes.WaitLine("\"tick\"", 30000));
     EXPECT_EQ(Dealer.Command("drop").rfind("ok", 0), 0u);
-    ASSERT_TRUE(quotes.WaitLine("\"relogin\", \"ok\": true", 30000));
+    ASSERT_TRUE(quotes.WaitLine(R"({"event":"relogin","ok":true})", 30000));
     const std::size_t before = quotes.Lines.size();
     EXPECT_TRUE(pumpUntil([&] { return quotes.Lines.size() > before + 2; }, 30000)); // quotes resume
     EXPECT_EQ(Dealer.Command("kick " + Practice->Id).rfind("ok", 0), 0u);

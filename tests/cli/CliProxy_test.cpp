@@ -64,7 +64,7 @@ TEST(CliProxy, LoginThroughEveryProxyType)
         = runCli(QStringList { "account", "--proxy", QString("socks5://127.0.0.1:%1").arg(freePort()) }
             + connection(dealer, *acc));
     EXPECT_EQ(dead.Exit, 1);
-    EXPECT_EQ(dead.Err, "网络连接无效或操作超时网络连接无效或操作超时\n");
+    EXPECT_EQ(dead.Err, "zeb-cli: account: 网络连接无效或操作超时网络连接无效或操作超时\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
 #include <QTimer>
 
 #include <charconv>
@@ -18,63 +19,22 @@ namespace zeb::cli {
 
 // ---- options ----
 
-bool TCliOptions::Parse(const std::vector<std::string>& Args, const std::set<std::string>& Valued,
-    const std::set<std::string>& Flags, std::string& Error)
+QList<QCommandLineOption> connectionOptions()
 {
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-        const std::string& a = Args[i];
-        if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
-            Error = "unexpected argument '" + a + "'";
-            return false;
-        }
-        std::string name = a.substr(2);
-        std::string value;
-        bool inlineValue = false;
-        if (const auto eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            inlineValue = true;
-        }
-        if (Flags.count(name) || connectionFlags().count(name)) {
-            if (inlineValue) {
-                Error = "--" + name + " takes no value";
-                return false;
-            }
-            m_flags.insert(name);
-        } else if (Valued.count(name) || connectionOptions().count(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= Args.size()) {
-                    Error = "--" + name + " needs a value";
-                    return false;
-                }
-                value = Args[++i];
-            }
-            m_values[name] = value;
-        } else {
-            Error = "unknown option --" + name;
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string TCliOptions::Get(const std::string& Name, const std::string& Default) const
-{
-    auto it = m_values.find(Name);
-    return it == m_values.end() ? Default : it->second;
-}
-
-const std::set<std::string>& connectionOptions()
-{
-    static const std::set<std::string> names { "host", "trade-port", "tick-port", "data-host", "data-port",
-        "proxy", "user", "password", "dir" };
-    return names;
-}
-
-const std::set<std::string>& connectionFlags()
-{
-    static const std::set<std::string> names { "live" };
-    return names;
+    return {
+        { "host", "The trading server's address (127.0.0.1).", "H" },
+        { "trade-port", "The trading port (4791).", "P" },
+        { "tick-port", "The quote port (4792).", "P" },
+        { "data-host", "The chart-data server's address (the --host).", "H" },
+        { "data-port", "The chart-data port (4792).", "P" },
+        { "proxy", "Connect through a proxy: TYPE://[USER[:PASS]@]HOST:PORT, TYPE http, socks4 or socks5.",
+            "URL" },
+        { "dir", "A program folder: its Distribution.dst names the servers (excludes --host and the ports).",
+            "DIR" },
+        { "user", "The account.", "ID" },
+        { "password", "The account's password.", "PW" },
+        { "live", "A live account (a practice account without it)." },
+    };
 }
 
 bool parseInt(const std::string& Text, int& Value)
@@ -109,13 +69,14 @@ bool parseDate(const std::string& Text, double& Value)
 
 int usageError(const std::string& Command, const std::string& Text)
 {
-    std::fprintf(stderr, "zeb-cli %s: %s\n", Command.c_str(), Text.c_str());
+    std::fprintf(stderr, "zeb-cli: %s: %s\n", Command.c_str(), Text.c_str());
+    std::fflush(stderr);
     return kExitUsage;
 }
 
-int fail(const std::string& GbkText)
+int fail(const std::string& Command, const std::string& GbkText)
 {
-    std::fprintf(stderr, "%s\n", GbkToUtf8(GbkText).c_str());
+    usageError(Command, GbkToUtf8(GbkText));
     return kExitError;
 }
 
@@ -149,8 +110,9 @@ bool waitFor(const std::function<bool()>& Done, int Ms)
 
 // ---- session ----
 
-TCliSession::TCliSession()
+TCliSession::TCliSession(const TCliArgs& A)
     : m_app(ensureApplication())
+    , Args(A)
 {
     Resources.AddBuiltins();
 }
@@ -186,7 +148,7 @@ bool parseProxy(const std::string& Text, TClientConfig& C)
     return true;
 }
 
-bool portOption(const TCliOptions& O, const std::string& Name, int32_t& Port)
+bool portOption(const TCliArgs& O, const QString& Name, int32_t& Port)
 {
     if (!O.Has(Name))
         return true;
@@ -199,21 +161,22 @@ bool portOption(const TCliOptions& O, const std::string& Name, int32_t& Port)
 
 } // namespace
 
-int TCliSession::Configure(const TCliOptions& O, const std::string& Command)
+int TCliSession::Configure()
 {
+    const TCliArgs& O = Args;
     if (O.Has("dir")) {
         const std::string dir = O.Get("dir");
         for (const char* n : { "host", "trade-port", "tick-port", "data-host", "data-port" })
             if (O.Has(n))
-                return usageError(Command, std::string("--dir and --") + n + " exclude each other");
+                return Usage(std::string("--dir and --") + n + " exclude each other");
         // The program folder of this run: configuration, descriptor, log.
         ::setenv("ZEB_HOME", dir.c_str(), 1);
         DebugMode = false;
         try {
             Distribution.LoadDistribution(PathJoin({ dir, kDistributionFile }));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return kExitError;
+            usageError(Args.Command, e.what());
+            return kExitError; // a file that cannot be read
         }
         UseDistribution = true;
         Config.Load();
@@ -236,105 +199,84 @@ int TCliSession::Configure(const TCliOptions& O, const std::string& Command)
         Config.TickCenter_Port = 4792;
         if (!portOption(O, "trade-port", Config.Trade_Port) || !portOption(O, "tick-port", Config.Tick_Port)
             || !portOption(O, "data-port", Config.TickCenter_Port))
-            return usageError(Command, "a port is a number from 1 to 65535");
+            return Usage("a port is a number from 1 to 65535");
         Config.ApplyDefaults();
     }
     if (O.Has("proxy") && !parseProxy(O.Get("proxy"), Config))
-        return usageError(
-            Command, "--proxy takes TYPE://[USER[:PASS]@]HOST:PORT with TYPE http, socks4 or socks5");
+        return Usage("--proxy takes TYPE://[USER[:PASS]@]HOST:PORT with TYPE http, socks4 or socks5");
     Session = std::make_unique<TAppSession>(&Config, UseDistribution ? &Distribution : nullptr, &Resources);
     return kExitOk;
 }
 
-int TCliSession::LoginAndLoad(const TCliOptions& O)
+int TCliSession::LoginAndLoad()
 {
+    const TCliArgs& O = Args;
     std::string user = O.Get("user", UseDistribution ? Config.LastUser : std::string());
     if (user.empty())
-        return usageError("login", "--user is required");
+        return Usage("--user is required");
     if (!O.Has("password"))
-        return usageError("login", "--password is required");
+        return Usage("--password is required");
     const int type = O.Has("live") ? kLive : kPractice;
     int server = 0;
     int line = UseDistribution ? Config.LastNet : 0;
     std::string err;
     if (!Session->Login(Utf8ToGbk(user), Utf8ToGbk(O.Get("password")), err, server, line, type))
-        return fail(err);
+        return Fail(err);
     if (!Session->LoadAccount(err))
-        return fail(err);
+        return Fail(err);
+    recalcFigures(*Session);
     return kExitOk;
+}
+
+void recalcFigures(TAppSession& A)
+{
+    {
+        std::lock_guard lock(A.Positions.Mutex());
+        for (int i = 0; i < A.Positions.Count(); ++i)
+            A.Positions.RecalcBill(*A.Positions.Items(i));
+    }
+    A.Customer.RecalcAccount(false);
 }
 
 // ---- JSON ----
 
-std::string jsonString(std::string_view Utf8)
+QString jsonText(std::string_view Gbk)
 {
-    std::string out = "\"";
-    for (unsigned char c : Utf8) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+    return QString::fromStdString(GbkToUtf8(Gbk));
 }
 
-std::string jsonNumber(double V)
+QJsonObject recordJson(const TPersistentEx& Item)
 {
-    if (!std::isfinite(V))
-        return "null";
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, V);
-    return ec == std::errc() ? std::string(buf, p) : "null";
-}
-
-std::string recordJson(const TPersistentEx& Item)
-{
-    std::string out = "{";
-    bool first = true;
+    QJsonObject out;
     for (const TPropInfo& p : Item.Props()) {
-        std::string value;
+        QJsonValue value;
         if (IsOrdinalKind(p.Kind))
-            value = std::to_string(GetOrdProp(Item, p));
+            value = static_cast<qint64>(GetOrdProp(Item, p));
         else if (IsFloatKind(p.Kind))
-            value = jsonNumber(GetFloatProp(Item, p));
+            value = GetFloatProp(Item, p); // not finite: written as null
         else if (IsStringKind(p.Kind))
-            value = jsonString(GbkToUtf8(GetStrProp(Item, p)));
+            value = jsonText(GetStrProp(Item, p));
         else
             continue;
-        out += (first ? "" : ", ") + jsonString(p.Name) + ": " + value;
-        first = false;
+        out.insert(QString::fromUtf8(p.Name), value);
     }
-    return out + "}";
+    return out;
 }
 
-std::string listJson(TCollectionEx& List)
+QJsonArray listJson(TCollectionEx& List)
 {
     std::lock_guard lock(List.Mutex());
-    std::string out = "[";
+    QJsonArray out;
     for (int i = 0; i < List.Count(); ++i)
-        out += (i ? ", " : "") + recordJson(*List.Items(i));
-    return out + "]";
+        out.append(recordJson(*List.Items(i)));
+    return out;
+}
+
+void printJson(const QJsonObject& Object)
+{
+    const QByteArray line = QJsonDocument(Object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace zeb::cli

@@ -9,10 +9,13 @@
 // amount (close is required; other columns are ignored). The columns present
 // become input series in that order, so the first of them sets the bar count.
 
+// Before any Qt header: the formula series has a member named like a Qt keyword.
+#include "formula/GS.h"
+
 #include "CliCommand.h"
+#include "CliSession.h"
 
 #include "Public/Codec.h"
-#include "formula/GS.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,15 +29,13 @@ namespace {
 
 using namespace zeb;
 
-const char* const kUsage = "formula compile FILE\n  formula run FILE --bars CSV";
-
 void printErrors(const TCollectedMessages& Messages, const TGS& Gs)
 {
     for (const auto& t : Messages.Texts)
-        std::fprintf(stderr, "%s\n", GbkToUtf8(t).c_str());
+        std::fprintf(stderr, "zeb-cli: formula: %s\n", GbkToUtf8(t).c_str());
     if (Messages.Texts.empty() || (!Gs.ErrorText().empty() && Gs.ErrorText() != Messages.Texts.back()))
         if (!Gs.ErrorText().empty())
-            std::fprintf(stderr, "%s\n", GbkToUtf8(Gs.ErrorText()).c_str());
+            std::fprintf(stderr, "zeb-cli: formula: %s\n", GbkToUtf8(Gs.ErrorText()).c_str());
 }
 
 std::string trimmed(std::string S)
@@ -141,7 +142,7 @@ int runCommand(const std::string& File, const std::string& Csv)
     std::map<std::string, std::vector<double>> columns;
     std::string error;
     if (!readBars(Csv, columns, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "zeb-cli: formula: %s\n", error.c_str());
         return 1;
     }
     TCollectedMessages messages;
@@ -152,7 +153,7 @@ int runCommand(const std::string& File, const std::string& Csv)
             continue;
         const auto& v = it->second;
         if (!gs.SetSeries(name, v.data(), static_cast<int>(v.size())) || !gs.ErrorText().empty()) {
-            std::fprintf(stderr, "%s\n", GbkToUtf8(gs.ErrorText()).c_str());
+            std::fprintf(stderr, "zeb-cli: formula: %s\n", GbkToUtf8(gs.ErrorText()).c_str());
             return 1;
         }
     }
@@ -163,7 +164,8 @@ int runCommand(const std::string& File, const std::string& Csv)
     const int lines = static_cast<int>(gs.Program().size());
     if (!gs.Program().empty() && gs.LastRunResult() != lines) {
         if (messages.Texts.empty() && gs.ErrorText().empty())
-            std::fprintf(stderr, "run stopped at compiled line %d: %s\n", gs.LastRunResult() + 1,
+            std::fprintf(stderr, "zeb-cli: formula: run stopped at compiled line %d: %s\n",
+                gs.LastRunResult() + 1,
                 gs.LastRunResult() >= 0
                     ? GbkToUtf8(gs.Program()[static_cast<size_t>(gs.LastRunResult())]).c_str()
                     : "");
@@ -213,16 +215,21 @@ int runCommand(const std::string& File, const std::string& Csv)
     return 0;
 }
 
-int formulaCommand(const std::vector<std::string>& Args)
+int formulaCommand(zeb::cli::TCliArgs& A)
 {
-    if (Args.size() == 2 && Args[0] == "compile")
-        return compileCommand(Args[1]);
-    if (Args.size() == 4 && Args[0] == "run" && Args[2] == "--bars")
-        return runCommand(Args[1], Args[3]);
-    std::fprintf(stderr, "usage: zeb-cli %s\n", kUsage);
-    return 2;
+    const std::vector<std::string> words = A.Positional();
+    if (words.size() == 2 && words[0] == "compile" && !A.Has("bars"))
+        return compileCommand(words[1]);
+    if (words.size() == 2 && words[0] == "run" && A.Has("bars"))
+        return runCommand(words[1], A.Get("bars"));
+    return zeb::cli::usageError(A.Command, "expected 'compile FILE' or 'run FILE --bars CSV'");
 }
 
-const zeb::cli::TCliRegistration registration("formula", kUsage, &formulaCommand);
+const zeb::cli::TCliRegistration registration(
+    { "formula", "Compiles a formula file and prints its program, or runs it over bars from a CSV file.",
+        { { "bars", "The bars to run over: a CSV file with a header naming its columns.", "CSV" } }, false,
+        { { "action", "compile: print the compiled program; run: run it over --bars.", "compile|run" },
+            { "file", "The formula file.", "FILE" } } },
+    &formulaCommand);
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,46 +25,38 @@ namespace {
 
 constexpr int kReceiptWaitMs = 10000;
 
-void printLine(const std::string& Json)
-{
-    std::fputs(Json.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // "general number format": the shortest text that reads back as the value.
 std::string generalNumber(double V)
 {
-    std::string s = jsonNumber(V);
-    return s == "null" ? "0" : s;
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, V);
+    return std::isfinite(V) && ec == std::errc() ? std::string(buf, p) : "0";
 }
 
-// Sets up the session from the connection options and the command's own.
-// Returns -1 when ready, else the exit status.
-int begin(TCliSession& S, TCliOptions& O, const std::vector<std::string>& Args, const std::string& Command,
-    const std::set<std::string>& Valued, const std::set<std::string>& Flags = {}, bool Login = true)
+// Sets up the session from the connection options. Returns -1 when ready,
+// else the exit status.
+int begin(TCliSession& S, bool Login = true)
 {
-    std::string error;
-    if (!O.Parse(Args, Valued, Flags, error))
-        return usageError(Command, error);
-    if (const int rc = S.Configure(O, Command); rc != kExitOk)
+    if (const int rc = S.Configure(); rc != kExitOk)
         return rc;
     if (Login)
-        if (const int rc = S.LoginAndLoad(O); rc != kExitOk)
+        if (const int rc = S.LoginAndLoad(); rc != kExitOk)
             return rc;
     return -1;
 }
 
-std::string accountFigures(TCustomerItem& C)
+QJsonObject accountFigures(TCustomerItem& C)
 {
-    return "{\"Balance\": " + jsonNumber(C.Balance) + ", \"Equity\": " + jsonNumber(C.Equity)
-        + ", \"MTMpl\": " + jsonNumber(C.MTMpl) + ", \"usedMrg\": " + jsonNumber(C.usedMrg)
-        + ", \"usblMrg\": " + jsonNumber(C.usblMrg) + ", \"RiskRate\": " + jsonNumber(C.RiskRate()) + "}";
+    return { { "Balance", C.Balance }, { "Equity", C.Equity }, { "MTMpl", C.MTMpl }, { "usedMrg", C.usedMrg },
+        { "usblMrg", C.usblMrg }, { "RiskRate", C.RiskRate() } };
 }
 
-std::string listsJson(TAppSession& A)
+// The two bill lists under their keys, added to Object.
+QJsonObject withLists(TAppSession& A, QJsonObject Object)
 {
-    return "\"positions\": " + listJson(A.Positions) + ", \"pending\": " + listJson(A.PendingOrders);
+    Object.insert("positions", listJson(A.Positions));
+    Object.insert("pending", listJson(A.PendingOrders));
+    return Object;
 }
 
 // Counts the list-change events of the service.
@@ -94,25 +87,25 @@ public:
     }
 };
 
-std::string receiptJson(const TOrderReceipt& R)
+QJsonObject receiptJson(const TOrderReceipt& R)
 {
-    return "{\"BillId\": " + jsonString(GbkToUtf8(R.BillId)) + ", \"Price\": " + jsonNumber(R.Price)
-        + ", \"Status\": " + std::to_string(R.Status) + ", \"MessageId\": " + std::to_string(R.MessageId)
-        + "}";
+    return { { "BillId", jsonText(R.BillId) }, { "Price", R.Price }, { "Status", R.Status },
+        { "MessageId", R.MessageId } };
 }
 
 // The result of an order operation: the receipt, the text shown for it and
 // the lists after it.
 void printReceipt(TAppSession& A, const TOrderReceipt& R, const std::string& TextGbk)
 {
-    printLine("{\"receipt\": " + receiptJson(R) + ", \"text\": " + jsonString(GbkToUtf8(TextGbk)) + ", "
-        + listsJson(A) + "}");
+    printJson(withLists(A, { { "receipt", receiptJson(R) }, { "text", jsonText(TextGbk) } }));
 }
 
-// A request the dialog's checks refuse: the field that would turn red.
-int invalidField(const std::string& Field)
+// A request the dialog's checks refuse: named by the option that gave the
+// refused value.
+int invalidOption(const TCliSession& S, const std::string& Option)
 {
-    std::fprintf(stderr, "invalid %s\n", Field.c_str());
+    const std::string value = S.Args.Get(QString::fromStdString(Option.substr(2)));
+    usageError(S.Args.Command, "invalid " + Option + (value.empty() ? "" : " " + value));
     return kExitError;
 }
 
@@ -148,12 +141,12 @@ int runOneWayOrder(TCliSession& S, TCustBillItem& Request, bool Close,
     const bool sent = Close ? t.SendCloseOrder(Request, err) : t.SendNewOrder(Request, err);
     if (!sent) {
         t.OrderDialog = nullptr;
-        return fail(err);
+        return S.Fail(err);
     }
     waitFor([&] { return catcher.Got; }, kReceiptWaitMs);
     t.OrderDialog = nullptr;
     if (!catcher.Got)
-        return fail(t.ErrorText(kErrNetwork));
+        return S.Fail(t.ErrorText(kErrNetwork));
     const TOrderReceipt& r = catcher.Receipt;
     std::string text;
     if (r.Accepted()) {
@@ -163,7 +156,7 @@ int runOneWayOrder(TCliSession& S, TCustBillItem& Request, bool Close,
         text = t.ErrorText(r.MessageId, TradeFailedText());
     }
     printReceipt(a, r, text);
-    return r.Accepted() ? kExitOk : fail(text);
+    return r.Accepted() ? kExitOk : S.Fail(text);
 }
 
 // Waits for the first quote of Symbol so that the order is priced at the
@@ -185,34 +178,33 @@ TCustBillItem* findBill(TCustBills& Bills, const std::string& BillId)
 
 // ---- account ----
 
-int runAccount(const std::vector<std::string>& Args)
+int runAccount(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "account", {}); rc >= 0)
+    TCliSession s(A);
+    if (const int rc = begin(s); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
-    printLine("{\"customer\": " + recordJson(a.Customer) + ", \"company\": " + recordJson(a.Company)
-        + ", \"rootCompany\": " + recordJson(a.RootCompany) + ", \"sysParams\": " + listJson(a.SysParams)
-        + ", \"products\": " + listJson(a.Products) + ", \"compParams\": " + listJson(a.CompParams) + ", "
-        + listsJson(a) + "}");
+    printJson(withLists(a,
+        { { "customer", recordJson(a.Customer) }, { "company", recordJson(a.Company) },
+            { "rootCompany", recordJson(a.RootCompany) }, { "sysParams", listJson(a.SysParams) },
+            { "products", listJson(a.Products) }, { "compParams", listJson(a.CompParams) } }));
     return kExitOk;
 }
 
 // ---- quotes ----
 
-int runQuotes(const std::vector<std::string>& Args)
+int runQuotes(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "quotes", { "count", "seconds" }); rc >= 0)
-        return rc;
+    TCliSession s(A);
+    const TCliArgs& o = A;
     int count = 0;
     double seconds = 30;
     if (!parseInt(o.Get("count"), count) || count <= 0)
-        return usageError("quotes", "--count takes a positive number");
+        return s.Usage("--count takes a positive number");
     if (o.Has("seconds") && (!parseDouble(o.Get("seconds"), seconds) || seconds <= 0))
-        return usageError("quotes", "--seconds takes a positive number");
+        return s.Usage("--seconds takes a positive number");
+    if (const int rc = begin(s); rc >= 0)
+        return rc;
 
     TAppSession& a = *s.Session;
     TClientTrading& t = *a.Trading;
@@ -220,12 +212,10 @@ int runQuotes(const std::vector<std::string>& Args)
     t.OnPostMessage = [&](TClientTrading*, int Msg) {
         if (Msg == kMsgSessionEnd) {
             ended = true;
-            printLine("{\"event\": \"sessionEnd\"}");
+            printJson({ { "event", "sessionEnd" } });
         }
     };
-    t.OnRelogin = [](TClientTrading*, bool Ok) {
-        printLine(std::string("{\"event\": \"relogin\", \"ok\": ") + (Ok ? "true" : "false") + "}");
-    };
+    t.OnRelogin = [](TClientTrading*, bool Ok) { printJson({ { "event", "relogin" }, { "ok", Ok } }); };
     int seen = 0;
     TTickUpdateObserver observer;
     observer.OnUpdateTick = [&](TTickUpdateObserver*, const TTickRec& Tick) {
@@ -233,88 +223,91 @@ int runQuotes(const std::vector<std::string>& Args)
             return;
         ++seen;
         a.Customer.RecalcAccount(false);
-        printLine("{\"tick\": {\"Symbol\": " + jsonString(GbkToUtf8(Tick.SymbolView()))
-            + ", \"Bid\": " + jsonNumber(Tick.Bid) + ", \"Ask\": " + jsonNumber(Tick.Ask)
-            + ", \"High\": " + jsonNumber(Tick.High) + ", \"Low\": " + jsonNumber(Tick.Low) + ", \"Time\": "
-            + std::to_string(Tick.Time) + ", \"Direction\": " + std::to_string(Tick.Direction)
-            + "}, \"account\": " + accountFigures(a.Customer) + "}");
+        const QJsonObject tick { { "Symbol", jsonText(Tick.SymbolView()) }, { "Bid", Tick.Bid },
+            { "Ask", Tick.Ask }, { "High", Tick.High }, { "Low", Tick.Low }, { "Time", qint64(Tick.Time) },
+            { "Direction", qint64(Tick.Direction) } };
+        printJson({ { "tick", tick }, { "account", accountFigures(a.Customer) } });
     };
     a.RegisterQuoteListeners();
     a.TickContainer->AddListener(&observer);
     a.ConnectQuotes(true);
     t.NotifyReady();
     waitFor([&] { return seen >= count || ended; }, static_cast<int>(seconds * 1000));
+    const TTickLink* link = a.TickContainer->Link();
+    const bool linked = link && link->IsOpen();
     a.TickContainer->RemoveListener(&observer);
     a.ConnectQuotes(false);
-    if (seen < count && !ended)
-        return fail(t.ErrorText(kErrNetwork));
+    if (seen < count && !ended) {
+        // Only a quote link that is down is a failure; a quiet market is not.
+        if (!linked)
+            return s.Fail(t.ErrorText(kErrNetwork));
+        usageError(A.Command,
+            "only " + std::to_string(seen) + " of " + std::to_string(count) + " quotes came within "
+                + o.Get("seconds", "30") + " s");
+    }
     return kExitOk;
 }
 
 // ---- order ----
 
-// The checks of the new-order dialog; the name of the offending field or
+// The checks of the new-order dialog; the option of the refused value, or
 // empty when the request may go.
 std::string checkNewOrder(const TCustBillItem& B, const TProductItem& P, bool Pending)
 {
     if (B.Qty <= 0)
-        return "lots (cmbQty)";
+        return "--lots";
     if (!Pending) {
         if (B.Stop != 0 && !OpenBound(P, B.itype, TBoundKind::Stop).Accepts(B.Stop))
-            return "stop (edtStop)";
+            return "--stop";
         if (B.Limit != 0 && !OpenBound(P, B.itype, TBoundKind::Limit).Accepts(B.Limit))
-            return "limit (edtLimit)";
+            return "--limit";
         return {};
     }
     const TBoundKind entry = B.stype == kStypeStopEntry ? TBoundKind::Stop : TBoundKind::Limit;
     if (B.OpenPrice == 0 || !PendingBound(P, B.itype, entry).Accepts(B.OpenPrice))
-        return "entry (edtStopLimit)";
+        return "--entry";
     const double pip = std::pow(10.0, -P.Digit);
     const bool buy = B.itype == kBuy;
     if (B.Stop != 0) {
         const double bound = buy ? RoundToDecimals(B.OpenPrice - pip * P.StopPips, P.Digit)
                                  : RoundToDecimals(B.OpenPrice + pip * P.StopPips, P.Digit);
         if (buy ? B.Stop > bound : B.Stop < bound)
-            return "stop (edtStop2)";
+            return "--stop";
     }
     if (B.Limit != 0) {
         const double bound = buy ? RoundToDecimals(B.OpenPrice + pip * P.LimitPips, P.Digit)
                                  : RoundToDecimals(B.OpenPrice - pip * P.LimitPips, P.Digit);
         if (buy ? B.Limit < bound : B.Limit > bound)
-            return "limit (edtLimit2)";
+            return "--limit";
     }
     return {};
 }
 
-int runOrder(const std::vector<std::string>& Args)
+int runOrder(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    std::string error;
-    if (!o.Parse(Args, { "symbol", "side", "lots", "stop", "limit", "entry" }, {}, error))
-        return usageError("order", error);
+    TCliSession s(A);
+    const TCliArgs& o = A;
     const std::string symbol = o.Get("symbol");
     const std::string sideText = o.Get("side");
     double lots = 0, stop = 0, limit = 0, entry = 0;
     if (symbol.empty())
-        return usageError("order", "--symbol is required");
+        return s.Usage("--symbol is required");
     if (sideText != "buy" && sideText != "sell")
-        return usageError("order", "--side takes buy or sell");
+        return s.Usage("--side takes buy or sell");
     if (!parseDouble(o.Get("lots"), lots) || lots <= 0)
-        return usageError("order", "--lots takes a positive number");
+        return s.Usage("--lots takes a positive number");
     if ((o.Has("stop") && !parseDouble(o.Get("stop"), stop))
         || (o.Has("limit") && !parseDouble(o.Get("limit"), limit))
         || (o.Has("entry") && !parseDouble(o.Get("entry"), entry)))
-        return usageError("order", "--stop, --limit and --entry take prices");
-    if (const int rc = begin(s, o, Args, "order", { "symbol", "side", "lots", "stop", "limit", "entry" });
-        rc >= 0)
+        return s.Usage("--stop, --limit and --entry take prices");
+    if (const int rc = begin(s); rc >= 0)
         return rc;
 
     TAppSession& a = *s.Session;
     TClientTrading& t = *a.Trading;
     const std::string gbkSymbol = Utf8ToGbk(symbol);
     if (!a.Products.ProductOf(gbkSymbol))
-        return fail(t.ErrorText(30005, TradeFailedText()));
+        return s.Fail(t.ErrorText(30005, TradeFailedText()));
     awaitQuote(a, gbkSymbol, 3000);
     const TProductItem& p = *a.Products.ProductOf(gbkSymbol);
     const TCustomerItem& c = a.Customer;
@@ -349,7 +342,7 @@ int runOrder(const std::vector<std::string>& Args)
     req.State = pending ? kBillPending : kBillOpen;
 
     if (const std::string field = checkNewOrder(req, p, pending); !field.empty())
-        return invalidField(field);
+        return invalidOption(s, field);
     const std::string name = p.sName.empty() ? p.Symbol : p.sName;
     return runOneWayOrder(s, req, false, [&](const TOrderReceipt& R) {
         const bool market = req.stype == kStypeMarket;
@@ -365,21 +358,24 @@ int runOrder(const std::vector<std::string>& Args)
 
 // ---- close ----
 
-int runClose(const std::vector<std::string>& Args)
+int runClose(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "close", { "bill", "lots" }); rc >= 0)
+    TCliSession s(A);
+    const TCliArgs& o = A;
+    double givenLots = 0;
+    if (!o.Has("bill"))
+        return s.Usage("--bill is required");
+    if (o.Has("lots") && (!parseDouble(o.Get("lots"), givenLots) || givenLots <= 0))
+        return s.Usage("--lots takes a positive number");
+    if (const int rc = begin(s); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     const TCustBillItem* pos = findBill(a.Positions, Utf8ToGbk(o.Get("bill")));
     if (!pos)
-        return fail(a.Trading->ErrorText(30010, TradeFailedText()));
+        return s.Fail(a.Trading->ErrorText(30010, TradeFailedText()));
     const double factor = a.Customer.LotFactor();
     const int32_t openQty = pos->Qty - pos->CloseQty;
-    double lots = openQty * factor;
-    if (o.Has("lots") && (!parseDouble(o.Get("lots"), lots) || lots <= 0))
-        return usageError("close", "--lots takes a positive number");
+    const double lots = o.Has("lots") ? givenLots : openQty * factor;
 
     TCustBillItem req;
     req.Assign(*pos);
@@ -393,7 +389,7 @@ int runClose(const std::vector<std::string>& Args)
     req.CloseAmount = 0;
     req.RefBillId = pos->BillId;
     if (req.Qty <= 0 || req.Qty > openQty)
-        return invalidField("lots (cmbQty)");
+        return invalidOption(s, "--lots");
     const std::string side = s.Resources.GetRes("", pos->itype == kSell ? "Sell" : "Buy", "");
     const std::string posLots = lotsText(a, pos->Symbol, pos->Amount);
     const std::string name = a.Products.ProductName(pos->Symbol);
@@ -423,18 +419,24 @@ int runAnswered(
     TOrderReceipt r;
     const bool ok = (t.*Operation)(Request, err, &r);
     if (!ok && r.Status == 0)
-        return fail(err);
+        return S.Fail(err);
     if (ok)
         awaitFollowingPush(changes, before, clock);
     printReceipt(*S.Session, r, ok ? DoneText : err);
-    return ok ? kExitOk : fail(err);
+    return ok ? kExitOk : S.Fail(err);
 }
 
-int runModify(const std::vector<std::string>& Args)
+int runModify(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "modify", { "bill", "stop", "limit" }); rc >= 0)
+    TCliSession s(A);
+    const TCliArgs& o = A;
+    double givenStop = 0, givenLimit = 0;
+    if (!o.Has("bill"))
+        return s.Usage("--bill is required");
+    if ((o.Has("stop") && !parseDouble(o.Get("stop"), givenStop))
+        || (o.Has("limit") && !parseDouble(o.Get("limit"), givenLimit)))
+        return s.Usage("--stop and --limit take prices");
+    if (const int rc = begin(s); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     TClientTrading& t = *a.Trading;
@@ -444,13 +446,11 @@ int runModify(const std::vector<std::string>& Args)
     if (!bill)
         bill = findBill(a.PendingOrders, billId);
     if (!bill)
-        return fail(t.ErrorText(30009, TradeFailedText()));
-    double stop = bill->Stop, limit = bill->Limit;
-    if ((o.Has("stop") && !parseDouble(o.Get("stop"), stop))
-        || (o.Has("limit") && !parseDouble(o.Get("limit"), limit)))
-        return usageError("modify", "--stop and --limit take prices");
+        return s.Fail(t.ErrorText(30009, TradeFailedText()));
+    const double stop = o.Has("stop") ? givenStop : bill->Stop;
+    const double limit = o.Has("limit") ? givenLimit : bill->Limit;
     if (stop == bill->Stop && limit == bill->Limit) {
-        printLine("{\"receipt\": null, \"text\": \"\", " + listsJson(a) + "}");
+        printJson(withLists(a, { { "receipt", QJsonValue() }, { "text", "" } }));
         return kExitOk;
     }
     const TProductItem* p = a.Products.ProductOf(bill->Symbol);
@@ -459,10 +459,10 @@ int runModify(const std::vector<std::string>& Args)
             awaitQuote(a, bill->Symbol, 3000);
             if (stop != bill->Stop && stop != 0
                 && !CloseBound(*p, bill->itype, TBoundKind::Stop).Accepts(stop))
-                return invalidField("stop (edtStop)");
+                return invalidOption(s, "--stop");
             if (limit != bill->Limit && limit != 0
                 && !CloseBound(*p, bill->itype, TBoundKind::Limit).Accepts(limit))
-                return invalidField("limit (edtLimit)");
+                return invalidOption(s, "--limit");
         } else {
             TCustBillItem probe;
             probe.Assign(*bill);
@@ -471,10 +471,10 @@ int runModify(const std::vector<std::string>& Args)
             probe.Qty = std::max(probe.Qty, 1);
             // Only the stop and limit rules of a pending order apply here.
             std::string field = checkNewOrder(probe, *p, true);
-            if (field.rfind("entry", 0) == 0)
+            if (field == "--entry")
                 field.clear();
             if (!field.empty())
-                return invalidField(field);
+                return invalidOption(s, field);
         }
     }
     TCustBillItem req;
@@ -484,17 +484,19 @@ int runModify(const std::vector<std::string>& Args)
     return runAnswered(s, &TClientTrading::ModifyOrder, req, Utf8ToGbk("订单修改"));
 }
 
-int runCancel(const std::vector<std::string>& Args)
+int runCancel(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "cancel", { "bill" }); rc >= 0)
+    TCliSession s(A);
+    const TCliArgs& o = A;
+    if (!o.Has("bill"))
+        return s.Usage("--bill is required");
+    if (const int rc = begin(s); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     TClientTrading& t = *a.Trading;
     const TCustBillItem* bill = findBill(a.PendingOrders, Utf8ToGbk(o.Get("bill")));
     if (!bill)
-        return fail(t.ErrorText(30011, TradeFailedText()));
+        return s.Fail(t.ErrorText(30011, TradeFailedText()));
     TCustBillItem req;
     req.Assign(*bill);
     return runAnswered(s, &TClientTrading::DeletePendingOrder, req, std::string());
@@ -502,133 +504,124 @@ int runCancel(const std::vector<std::string>& Args)
 
 // ---- closeall and refresh ----
 
-int runCloseAll(const std::vector<std::string>& Args)
+int runCloseAll(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "closeall", {}); rc >= 0)
+    TCliSession s(A);
+    if (const int rc = begin(s); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     if (!a.Trading->CloseAll(a.Customer.CustId))
-        return fail(a.Trading->ErrorText(kErrNetwork));
+        return s.Fail(a.Trading->ErrorText(kErrNetwork));
     waitFor([&] { return a.Positions.Count() == 0; }, kReceiptWaitMs);
     waitFor([] { return false; }, 100);
-    printLine("{\"customer\": " + recordJson(a.Customer) + ", " + listsJson(a) + "}");
-    return a.Positions.Count() == 0 ? kExitOk : fail(a.Trading->ErrorText(kErrNetwork));
+    printJson(withLists(a, { { "customer", recordJson(a.Customer) } }));
+    return a.Positions.Count() == 0 ? kExitOk : s.Fail(a.Trading->ErrorText(kErrNetwork));
 }
 
-int runRefresh(const std::vector<std::string>& Args)
+int runRefresh(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "refresh", {}); rc >= 0)
+    TCliSession s(A);
+    if (const int rc = begin(s); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     TChangeCounter changes(*a.Trading);
     a.RefreshAccount();
     const bool all
         = waitFor([&] { return changes.Positions && changes.Pending && changes.Customer; }, kReceiptWaitMs);
-    printLine("{\"customer\": " + recordJson(a.Customer) + ", " + listsJson(a) + "}");
-    return all ? kExitOk : fail(a.Trading->ErrorText(kErrNetwork));
+    printJson(withLists(a, { { "customer", recordJson(a.Customer) } }));
+    return all ? kExitOk : s.Fail(a.Trading->ErrorText(kErrNetwork));
 }
 
 // ---- reports ----
 
 // The date range is checked before anything connects.
-int beginReport(TCliSession& S, TCliOptions& O, const std::vector<std::string>& Args,
-    const std::string& Command, const std::set<std::string>& Valued, double& From, double& To)
+int beginReport(TCliSession& S, double& From, double& To)
 {
-    std::string error;
-    if (!O.Parse(Args, Valued, {}, error))
-        return usageError(Command, error);
-    if (!parseDate(O.Get("from"), From) || !parseDate(O.Get("to"), To))
-        return usageError(Command, "--from and --to take dates YYYY-MM-DD");
+    if (!parseDate(S.Args.Get("from"), From) || !parseDate(S.Args.Get("to"), To))
+        return S.Usage("--from and --to take dates YYYY-MM-DD");
     To += 1 - 1.0 / 86400; // the end of the last day
-    return begin(S, O, Args, Command, Valued);
+    return begin(S);
 }
 
-int runHistory(const std::vector<std::string>& Args)
+int runHistory(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
+    TCliSession s(A);
     double from = 0, to = 0;
-    if (const int rc = beginReport(s, o, Args, "history", { "from", "to" }, from, to); rc >= 0)
+    if (const int rc = beginReport(s, from, to); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     if (!a.Trading->QueryHistoryRange(a.Customer.CustId, 0, a.History, from, to))
-        return fail(a.Trading->ErrorText(kErrNetwork));
-    printLine("{\"history\": " + listJson(a.History) + "}");
+        return s.Fail(a.Trading->ErrorText(kErrNetwork));
+    printJson({ { "history", listJson(a.History) } });
     return kExitOk;
 }
 
 // funds and summary: one fund query of the account over the range, printed
 // under the command's name.
 template <class TList>
-int runFundReport(const std::vector<std::string>& Args, const std::string& Command,
-    const std::set<std::string>& Valued, bool (TClientTrading::*Query)(const TCustFund_Query&, TList&))
+int runFundReport(TCliArgs& A, bool (TClientTrading::*Query)(const TCustFund_Query&, TList&))
 {
-    TCliSession s;
-    TCliOptions o;
+    TCliSession s(A);
+    const TCliArgs& o = A;
     double from = 0, to = 0;
-    if (const int rc = beginReport(s, o, Args, Command, Valued, from, to); rc >= 0)
+    if (const int rc = beginReport(s, from, to); rc >= 0)
         return rc;
     TAppSession& a = *s.Session;
     TCustFund_Query q;
     q.CustId = a.Customer.CustId;
     q.SubCust = 1;
     q.CustiType = a.Customer.itype;
-    q.stype = Utf8ToGbk(o.Get("type")); // empty without --type
+    if (A.Command == "funds")
+        q.stype = Utf8ToGbk(o.Get("type")); // empty without --type
     q.dtStart = from;
     q.dtEnd = to;
     TList list;
     if (!((*a.Trading).*Query)(q, list))
-        return fail(a.Trading->ErrorText(kErrNetwork));
-    printLine("{\"" + Command + "\": " + listJson(list) + "}");
+        return s.Fail(a.Trading->ErrorText(kErrNetwork));
+    printJson({ { QString::fromStdString(A.Command), listJson(list) } });
     return kExitOk;
 }
 
-int runFunds(const std::vector<std::string>& Args)
+int runFunds(TCliArgs& A)
 {
-    return runFundReport<TCustFunds>(Args, "funds", { "from", "to", "type" }, &TClientTrading::QueryFunds);
+    return runFundReport<TCustFunds>(A, &TClientTrading::QueryFunds);
 }
 
-int runSummary(const std::vector<std::string>& Args)
+int runSummary(TCliArgs& A)
 {
-    return runFundReport<TCustFundSumms>(Args, "summary", { "from", "to" }, &TClientTrading::QueryFundSumms);
+    return runFundReport<TCustFundSumms>(A, &TClientTrading::QueryFundSumms);
 }
 
 // ---- account maintenance ----
 
-int runPasswd(const std::vector<std::string>& Args)
+int runPasswd(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "passwd", { "new" }); rc >= 0)
-        return rc;
+    TCliSession s(A);
+    const TCliArgs& o = A;
     if (Trim(o.Get("new")).empty())
-        return usageError("passwd", "--new is required");
+        return s.Usage("--new is required");
+    if (const int rc = begin(s); rc >= 0)
+        return rc;
     TAppSession& a = *s.Session;
     std::string err;
     if (!a.Trading->ChangePassword(a.Customer.CustId, 0, PasswordDigest(Utf8ToGbk(o.Get("new"))), err))
-        return fail(err);
-    printLine("{\"ok\": true, \"text\": "
-        + jsonString(GbkToUtf8(s.Res("ChangePasswordSucc", "修改密码成功。"))) + "}");
+        return s.Fail(err);
+    printJson({ { "ok", true }, { "text", jsonText(s.Res("ChangePasswordSucc", "修改密码成功。")) } });
     return kExitOk;
 }
 
-int runRegister(const std::vector<std::string>& Args)
+int runRegister(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    const std::set<std::string> fields { "name", "area", "idcard", "email", "address", "tel", "mobile" };
-    if (const int rc = begin(s, o, Args, "register", fields, {}, false); rc >= 0)
-        return rc;
+    TCliSession s(A);
+    const TCliArgs& o = A;
     if (Trim(o.Get("name")).empty())
-        return usageError("register", "--name is required");
+        return s.Usage("--name is required");
+    if (const int rc = begin(s, false); rc >= 0)
+        return rc;
     TAppSession& a = *s.Session;
     std::string err;
     if (!a.PrepareRegistration(err))
-        return fail(err);
+        return s.Fail(err);
     TCustomerItem c;
     c.FirstName = Utf8ToGbk(o.Get("name"));
     c.itype = kPractice;
@@ -640,17 +633,14 @@ int runRegister(const std::vector<std::string>& Args)
     c.Email = Utf8ToGbk(o.Get("email"));
     c.bCanFund = 1;
     c.bCanTrade = 1;
-    if (!a.Trading->RegisterCustomer(c, err)) {
-        std::fprintf(
-            stderr, "%s\n", GbkToUtf8(s.Res("RegistCustFailed", "注册账户失败,请稍后再试.")).c_str());
-        return fail(err);
-    }
+    if (!a.Trading->RegisterCustomer(c, err))
+        return s.Fail(s.Res("RegistCustFailed", "注册账户失败,请稍后再试.") + " " + err);
     // "RegistCustSuccess" names the new account twice: login and password.
     std::string text = s.Res("RegistCustSuccess", "注册账户成功, 登录名: %s  密码: %s");
     for (int i = 0; i < 2; ++i)
         if (const auto at = text.find("%s"); at != std::string::npos)
             text.replace(at, 2, c.CustId);
-    printLine("{\"customer\": " + recordJson(c) + ", \"text\": " + jsonString(GbkToUtf8(text)) + "}");
+    printJson({ { "customer", recordJson(c) }, { "text", jsonText(text) } });
     return kExitOk;
 }
 
@@ -660,19 +650,21 @@ int runRegister(const std::vector<std::string>& Args)
 // data symbol at 68 (12 bytes), period at 80, digits at 84, time zone at 88.
 // The reply: the header back, then 44-byte bars (time, open, low, high,
 // close, extra), at most 65,535 bytes of them.
-int runBars(const std::vector<std::string>& Args)
+int runBars(TCliArgs& A)
 {
-    TCliSession s;
-    TCliOptions o;
-    if (const int rc = begin(s, o, Args, "bars", { "symbol", "period" }); rc >= 0)
-        return rc;
+    TCliSession s(A);
+    const TCliArgs& o = A;
     int period = 0;
+    if (!o.Has("symbol"))
+        return s.Usage("--symbol is required");
     if (!parseInt(o.Get("period"), period) || period <= 0)
-        return usageError("bars", "--period takes minutes");
+        return s.Usage("--period takes minutes");
+    if (const int rc = begin(s); rc >= 0)
+        return rc;
     TAppSession& a = *s.Session;
     const TProductItem* p = a.Products.ProductOf(Utf8ToGbk(o.Get("symbol")));
     if (!p)
-        return fail(a.Trading->ErrorText(30005, TradeFailedText()));
+        return s.Fail(a.Trading->ErrorText(30005, TradeFailedText()));
     constexpr int kHeader = 148, kBar = 44;
     std::string dsym = (p->DSymbol.empty() ? p->Symbol : p->DSymbol).substr(0, 11);
     QByteArray body(4 + kHeader, '\0');
@@ -732,44 +724,67 @@ int runBars(const std::vector<std::string>& Args)
     for (int i = 0; i < 4 && !link.Connected(); ++i)
         link.SetConnected(true);
     if (!link.Connected() || !link.SendRaw(body.constData(), static_cast<int>(body.size())))
-        return fail(a.Trading->ErrorText(kErrNetwork));
+        return s.Fail(a.Trading->ErrorText(kErrNetwork));
     if (!waitFor([&] { return loaded; }, kReceiptWaitMs))
-        return fail(a.Trading->ErrorText(kErrNetwork));
+        return s.Fail(a.Trading->ErrorText(kErrNetwork));
     for (const TBar& b : bars)
-        printLine("{\"Time\": " + std::to_string(b.Time) + ", \"Open\": " + jsonNumber(b.Open)
-            + ", \"Low\": " + jsonNumber(b.Low) + ", \"High\": " + jsonNumber(b.High)
-            + ", \"Close\": " + jsonNumber(b.Close) + "}");
+        printJson({ { "Time", qint64(b.Time) }, { "Open", b.Open }, { "Low", b.Low }, { "High", b.High },
+            { "Close", b.Close } });
     return kExitOk;
 }
 
-const char* const kConn
-    = "[--host H] [--trade-port P] [--tick-port P] [--data-host H] [--data-port P] "
-      "[--proxy TYPE://[USER[:PASS]@]HOST:PORT] [--dir DIR] --user ID --password PW [--live]";
+using TPositional = TCliCommand::TPositional;
 
-std::string usageOf(const char* Head)
-{
-    return std::string(Head) + " " + kConn;
-}
+const QCommandLineOption kFrom { "from", "The first day.", "YYYY-MM-DD" };
+const QCommandLineOption kTo { "to", "The last day.", "YYYY-MM-DD" };
+const QCommandLineOption kBill { "bill", "The bill number.", "B" };
 
-TCliRegistration regAccount("account", usageOf("account"), &runAccount);
-TCliRegistration regQuotes("quotes", usageOf("quotes --count N [--seconds S]"), &runQuotes);
-TCliRegistration regOrder("order",
-    usageOf("order --symbol S --side buy|sell --lots L [--stop P] [--limit P] [--entry P]"), &runOrder);
-TCliRegistration regClose("close", usageOf("close --bill B [--lots L]"), &runClose);
-TCliRegistration regModify("modify", usageOf("modify --bill B [--stop P] [--limit P]"), &runModify);
-TCliRegistration regCancel("cancel", usageOf("cancel --bill B"), &runCancel);
-TCliRegistration regCloseAll("closeall", usageOf("closeall"), &runCloseAll);
-TCliRegistration regRefresh("refresh", usageOf("refresh"), &runRefresh);
-TCliRegistration regHistory("history", usageOf("history --from YYYY-MM-DD --to YYYY-MM-DD"), &runHistory);
-TCliRegistration regFunds(
-    "funds", usageOf("funds --from YYYY-MM-DD --to YYYY-MM-DD [--type CODE]"), &runFunds);
-TCliRegistration regSummary("summary", usageOf("summary --from YYYY-MM-DD --to YYYY-MM-DD"), &runSummary);
-TCliRegistration regPasswd("passwd", usageOf("passwd --new P"), &runPasswd);
-TCliRegistration regRegister("register",
-    "register --name N [--area A] [--idcard I] [--email E] [--address A] [--tel T] "
-    "[--mobile M] [--host H] [--trade-port P] [--dir DIR]",
+TCliRegistration regAccount({ "account",
+                                "Prints the account: the customer with figures from the current prices, "
+                                "its company, the system parameters, products and bills." },
+    &runAccount);
+TCliRegistration regQuotes({ "quotes",
+                               "Prints quotes as they come, each with the account figures it gives; "
+                               "fewer within --seconds is no failure.",
+                               { { "count", "How many quotes to print.", "N" },
+                                   { "seconds", "How long to wait for them (30).", "S" } } },
+    &runQuotes);
+TCliRegistration regOrder(
+    { "order", "Sends a market order, or a pending one with --entry.",
+        { { "symbol", "The product.", "S" }, { "side", "buy or sell.", "SIDE" },
+            { "lots", "How many lots.", "L" }, { "stop", "Stop-loss price.", "P" },
+            { "limit", "Take-profit price.", "P" }, { "entry", "Entry price of a pending order.", "P" } } },
+    &runOrder);
+TCliRegistration regClose({ "close", "Closes an open position, or --lots of it.",
+                              { kBill, { "lots", "How many lots (all of them).", "L" } } },
+    &runClose);
+TCliRegistration regModify({ "modify", "Changes the stop-loss or take-profit of a position or pending order.",
+                               { kBill, { "stop", "Stop-loss price (0: none).", "P" },
+                                   { "limit", "Take-profit price (0: none).", "P" } } },
+    &runModify);
+TCliRegistration regCancel({ "cancel", "Deletes a pending order.", { kBill } }, &runCancel);
+TCliRegistration regCloseAll({ "closeall", "Closes every open position." }, &runCloseAll);
+TCliRegistration regRefresh(
+    { "refresh", "Asks the server for the account and its bills again." }, &runRefresh);
+TCliRegistration regHistory(
+    { "history", "Prints the closed trades of a date range.", { kFrom, kTo } }, &runHistory);
+TCliRegistration regFunds({ "funds", "Prints the account's fund movements of a date range.",
+                              { kFrom, kTo, { "type", "Only movements of this type code.", "CODE" } } },
+    &runFunds);
+TCliRegistration regSummary(
+    { "summary", "Prints the account's fund summary of a date range.", { kFrom, kTo } }, &runSummary);
+TCliRegistration regPasswd(
+    { "passwd", "Changes the account's password.", { { "new", "The new password.", "P" } } }, &runPasswd);
+TCliRegistration regRegister({ "register", "Registers a practice account (no --user or --password needed).",
+                                 { { "name", "The customer's name.", "N" }, { "area", "Area.", "A" },
+                                     { "idcard", "Identity card number.", "I" }, { "email", "E-mail.", "E" },
+                                     { "address", "Address.", "A" }, { "tel", "Telephone.", "T" },
+                                     { "mobile", "Mobile telephone.", "M" } } },
     &runRegister);
-TCliRegistration regBars("bars", usageOf("bars --symbol S --period MINUTES"), &runBars);
+TCliRegistration regBars(
+    { "bars", "Prints the chart bars of a product from the chart-data port.",
+        { { "symbol", "The product.", "S" }, { "period", "Bar period in minutes.", "MINUTES" } } },
+    &runBars);
 
 } // namespace
 } // namespace zeb::cli
