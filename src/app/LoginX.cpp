@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "app/AppWidgets.h"
 #include "app/CustRegister.h"
+#include "app/LanguageText.h"
 #include "app/RtfText.h"
 
 #include "Public/ClientConfig.h"
 #include "Public/Codec.h"
+#include "Public/Log.h"
 #include "Public/Utils.h"
 #include "model/SYSResources.h"
 #include "model/SoftDistribution.h"
@@ -157,7 +159,7 @@ TfrmWarningDlg::TfrmWarningDlg(QWidget* Parent)
         const QByteArray bytes = f.readAll();
         RichEdit1->setPlainText(fromGbk(RtfToText(std::string_view(bytes.constData(), bytes.size()))));
     } else {
-        RichEdit1->setPlainText(u8("入市协议"));
+        RichEdit1->setPlainText(FormText("Agreement", "入市协议"));
     }
     FormCreate();
 }
@@ -176,6 +178,8 @@ TfrmLoginX::TfrmLoginX(QWidget* Parent)
     Image2->setPixmap(closePicture());
     Image2->setCursor(Qt::PointingHandCursor);
     lblSoftName = named(new QLabel(this), "lblSoftName", 20, 12, 400, 30);
+    // The dealer's names, not the terminal's texts.
+    SetObjectTag(lblSoftName, kKeepCaptionTag);
     {
         QFont f = lblSoftName->font();
         f.setPointSize(14);
@@ -249,6 +253,7 @@ TfrmLoginX::TfrmLoginX(QWidget* Parent)
     }
     main->setRowStretch(7, 1);
     lblHomePage = field(new TClickLabel(pnMain), "lblHomePage");
+    SetObjectTag(lblHomePage, kKeepCaptionTag);
     lblHomePage->setCursor(Qt::PointingHandCursor);
     setTextColor(lblHomePage, Qt::blue);
     main->addWidget(lblHomePage, 8, 0, 1, 4);
@@ -393,7 +398,12 @@ void TfrmLoginX::ApplyLanguage()
     const char* name = i == 1 ? "Simplified" : i == 2 ? "Traditional" : "English";
     res->FileName = LanguageFileName(GetExeDir(), name);
     res->LoadResources();
+    if (!LoadQtTranslations(name))
+        WriteLogFmt("Qt's texts in %s could not be loaded", name);
     TranslateWidget(res, this);
+    TranslateItems(res, cmbNet, {});
+    TranslateItems(res, cmbServer, {}, 1);
+    TranslateItems(res, ComboBox1, {});
     const int type = cmbtype->currentIndex();
     cmbtype->setItemText(0, QString::fromStdString(res->GetResUtf8("", "PRACTICE", "模拟账户")));
     cmbtype->setItemText(1, QString::fromStdString(res->GetResUtf8("", "LIVE", "实盘账户")));

@@ -1,5 +1,7 @@
 #include "app/OrderDlgTools.h"
 
+#include "app/AppState.h"
+
 #include "Public/Codec.h"
 #include "Public/Utils.h"
 #include "model/CustBills.h"
@@ -181,8 +183,9 @@ void TfrmOrderDlgBase::reject()
 
 void TfrmOrderDlgBase::askCancel()
 {
-    if (AskYesNo(
-            this, Utf8ToGbk("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+    const QString text = GetText(
+        "CancelOrderQuestion", "无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行");
+    if (AskYesNo(this, Utf8ToGbk(text.toStdString())))
         done(QDialog::Rejected);
 }
 
@@ -394,7 +397,20 @@ QString QuoteCaption(int Digit, double Bid, double Ask)
 
 QString DistanceHint(const char* Prefix, const TProductItem& Product, int Pips)
 {
-    return u8(Prefix) + QString::fromStdString(FormatPrice(Product.Digit, true, "", Pips * Product.dUnit));
+    // The callers name a prefix by its built-in text; the language files
+    // know it by key.
+    static const struct {
+        const char* Text;
+        const char* Key;
+    } keys[] = { { "距离当前价格 ", "HintFromPrice" }, { "距离委托价 ", "HintFromEntry" } };
+    std::string prefix = Prefix;
+    TSYSResources* res = App() ? App()->Resources : nullptr;
+    for (const auto& k : keys)
+        if (res && prefix == k.Text) {
+            prefix = res->GetResUtf8("", k.Key, k.Text);
+            break;
+        }
+    return QString::fromStdString(prefix + FormatPrice(Product.Digit, true, "", Pips * Product.dUnit));
 }
 
 QString u8(const char* Utf8)
