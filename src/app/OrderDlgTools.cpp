@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -427,7 +428,19 @@ QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
 {
     auto* e = named(new QLineEdit(Parent), Name);
     e->setReadOnly(true);
+    QObject::connect(e, &QLineEdit::textChanged, e,
+        [e](const QString& Text) { e->setMinimumWidth(Text.isEmpty() ? 0 : FieldWidthFor(e, Text)); });
     return e;
+}
+
+int FieldWidthFor(const QLineEdit* Edit, const QString& Text)
+{
+    // The field's size hint is room for 17 "x" plus its frame and margins;
+    // the same frame and margins around the text, and one more "x" for the
+    // cursor and the rounding of the text's width.
+    const QFontMetrics fm(Edit->font());
+    const int x = fm.horizontalAdvance(QLatin1Char('x'));
+    return fm.horizontalAdvance(Text) + Edit->sizeHint().width() - 16 * x;
 }
 
 QLabel* caption(QWidget* Parent, const char* Name, const char* Text)

@@ -8,6 +8,7 @@
 #include "app/Explorer.h"
 #include "app/LanguageText.h"
 #include "app/LoginX.h"
+#include "app/OrderDlgTools.h"
 #include "app/OrderNewDlgEx.h"
 #include "app/OrderSellDlgEx.h"
 #include "app/RtfText.h"
@@ -21,6 +22,7 @@
 #include "net/ClientTrading.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -340,8 +342,19 @@ TEST_F(TextsTest, NoTextIsCutInAnyLanguage)
     for (int lang : { 1, 0, 2 }) {
         SCOPED_TRACE("language entry " + std::to_string(lang));
         int checked = 0;
+        std::set<std::string> shot;
         forEveryWindow(lang, [&](QWidget* Window, const std::string& Where) {
+            if (shot.insert(Where).second)
+                Screenshot(Window, "texts-" + std::to_string(lang) + "-" + Where);
             for (QWidget* w : Window->findChildren<QWidget*>()) {
+                // The order dialogs' read-only fields show their whole text.
+                if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly() && e->isVisible()
+                    && !e->text().isEmpty() && !qobject_cast<QAbstractSpinBox*>(e->parentWidget())
+                    && qobject_cast<TfrmOrderDlgBase*>(Window)) {
+                    EXPECT_GE(e->width(), FieldWidthFor(e, e->text()))
+                        << Where << ": " << widgetName(e) << " \"" << e->text().toStdString() << "\"";
+                    continue;
+                }
                 const QString text = shownText(w);
                 if (text.isEmpty() || !w->isVisible())
                     continue;
