@@ -1,11 +1,14 @@
 #include "app/AppWidgets.h"
 
+#include "app/AppState.h"
+
 #include "Public/Codec.h"
 #include "Public/Log.h"
 #include "model/SYSResources.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
@@ -160,25 +163,40 @@ private:
     std::vector<std::unique_ptr<TObjectCaption>> m_items;
 };
 
+// The caption of the information and question boxes, in the language chosen.
+QString boxCaption(const char* Key, const char* Default)
+{
+    TAppState* app = App();
+    if (app && app->Resources)
+        return QString::fromStdString(app->Resources->GetResUtf8("", Key, Default));
+    return QString::fromUtf8(Default);
+}
+
 TQtMessageBoxes g_boxes;
 std::atomic<bool> g_logExceptions { false };
 
 } // namespace
 
+std::unique_ptr<QMessageBox> TQtMessageBoxes::NewBox(bool Question, void* Owner, std::string_view Text)
+{
+    auto box = Question
+        ? std::make_unique<QMessageBox>(QMessageBox::Question,
+            boxCaption("QuestionCaption", kQuestionCaption), fromGbk(Text),
+            QMessageBox::Yes | QMessageBox::No, ownerWidget(Owner))
+        : std::make_unique<QMessageBox>(QMessageBox::Information, boxCaption("InfoCaption", kInfoCaption),
+            fromGbk(Text), QMessageBox::Ok, ownerWidget(Owner));
+    box->setObjectName(Question ? "QuestionBox" : "InfoBox");
+    return box;
+}
+
 void TQtMessageBoxes::ShowInfo(void* Owner, std::string_view Text)
 {
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kInfoCaption), fromGbk(Text), QMessageBox::Ok,
-        ownerWidget(Owner));
-    box.setObjectName("InfoBox");
-    box.exec();
+    NewBox(false, Owner, Text)->exec();
 }
 
 bool TQtMessageBoxes::AskYesNo(void* Owner, std::string_view Text)
 {
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kQuestionCaption), fromGbk(Text),
-        QMessageBox::Yes | QMessageBox::No, ownerWidget(Owner));
-    box.setObjectName("QuestionBox");
-    return box.exec() == QMessageBox::Yes;
+    return NewBox(true, Owner, Text)->exec() == QMessageBox::Yes;
 }
 
 void InstallWidgetHandlers()
@@ -194,6 +212,26 @@ void TranslateWidget(TSYSResources* Resources, QWidget* Form, std::string_view S
         return;
     TWidgetForm form(Form);
     Resources->TranslateForm(form, Scope);
+}
+
+void TranslateItems(TSYSResources* Resources, QComboBox* List, std::string_view Scope, int Count)
+{
+    if (!Resources || !List)
+        return;
+    constexpr int kDesignText = Qt::UserRole + 0x5A;
+    const std::string scope = Scope.empty() ? List->window()->objectName().toStdString() : std::string(Scope);
+    const std::string name = List->objectName().toStdString();
+    const int n = Count < 0 || Count > List->count() ? List->count() : Count;
+    for (int i = 0; i < n; ++i) {
+        QVariant design = List->itemData(i, kDesignText);
+        if (!design.isValid()) {
+            design = List->itemText(i);
+            List->setItemData(i, design, kDesignText);
+        }
+        const std::string key = name + "_Items(" + std::to_string(i) + ")";
+        List->setItemText(
+            i, QString::fromStdString(Resources->GetResUtf8(scope, key, design.toString().toStdString())));
+    }
 }
 
 int ObjectTag(const QObject* Object)

@@ -13,9 +13,12 @@
 
 #include <QApplication>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+class QComboBox;
+class QMessageBox;
 class QObject;
 class QWidget;
 
@@ -33,11 +36,18 @@ class TQtMessageBoxes : public IMessageBoxes {
 public:
     void ShowInfo(void* Owner, std::string_view Text) override;
     bool AskYesNo(void* Owner, std::string_view Text) override;
+    // The box that AskYesNo (Question) or ShowInfo runs, not yet shown.
+    static std::unique_ptr<QMessageBox> NewBox(bool Question, void* Owner, std::string_view Text);
 };
 
 // TSYSResources::TranslateForm over Form and the named objects below it.
 // Scope empty: the form's object name.
 void TranslateWidget(TSYSResources* Resources, QWidget* Form, std::string_view Scope = {});
+
+// The fixed items of a list, item I under the key "<list's name>_Items(I)"
+// in Scope; items from Count on (the data a list holds) are left alone. Like
+// the captions, a later call translates from the first texts seen.
+void TranslateItems(TSYSResources* Resources, QComboBox* List, std::string_view Scope, int Count = -1);
 
 // The tag of a widget or action (property "Tag", 0 when unset).
 int ObjectTag(const QObject* Object);

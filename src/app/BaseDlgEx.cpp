@@ -42,6 +42,13 @@ QString TfrmBaseDlgEx::GetText(const std::string& Name, const std::string& Defau
     return QString::fromStdString(Default);
 }
 
+QString TfrmBaseDlgEx::FormText(const std::string& Name, const std::string& Default) const
+{
+    if (TSYSResources* r = Resources())
+        return QString::fromStdString(r->GetResUtf8(objectName().toStdString(), Name, Default));
+    return QString::fromStdString(Default);
+}
+
 TSYSResources* TfrmBaseDlgEx::Resources() const
 {
     return App() ? App()->Resources : nullptr;

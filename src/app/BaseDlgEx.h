@@ -49,6 +49,9 @@ public:
     // The shared text resource Name (empty scope) when resources exist,
     // otherwise Default. UTF-8 in and out.
     QString GetText(const std::string& Name, const std::string& Default) const;
+    // A text of this dialog's own (scope: its object name) that is not a
+    // widget's caption, likewise.
+    QString FormText(const std::string& Name, const std::string& Default) const;
 
     TSYSResources* Resources() const;
     TProducts* Products() const;

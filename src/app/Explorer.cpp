@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zeb {
 
@@ -77,17 +78,32 @@ TOrderDialogHooks& OrderDialogHooks()
     return hooks;
 }
 
+std::string AccountLineCaption(int Figure)
+{
+    static const char* const keys[][2] = { { "AccountLineCustId", "账户" }, { "AccountLineBalance", "余额" },
+        { "AccountLineEquity", "净值" }, { "AccountLineMTMpl", "浮动盈亏" },
+        { "AccountLineUsable", "可用预付款" }, { "AccountLineUsed", "已用预付款" },
+        { "AccountLineRisk", "风险率" } };
+    if (Figure < 0 || Figure >= static_cast<int>(std::size(keys)))
+        return {};
+    TAppState* app = App();
+    if (!app || !app->Resources)
+        return keys[Figure][1];
+    return app->Resources->GetResUtf8("TfrmExplorer", keys[Figure][0], keys[Figure][1]);
+}
+
 std::string AccountLineHtml(const TCustomerItem& C, TSYSParams& SysParams)
 {
     auto amount = [](double V) { return FormatAmount(2, false, "", V); };
     const double risk = C.RiskRate();
-    std::string line
-        = FormatS("账户 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;余额 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
-                  "净值 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;浮动盈亏 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
-                  "可用预付款 <B>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;已用预付款 <B>%s</B>"
-                  "&nbsp;&nbsp;&nbsp;&nbsp;风险率 <B>%s</B>",
-            { GbkToUtf8(C.CustId), amount(C.Balance), amount(C.Equity), amount(C.MTMpl), amount(C.usblMrg),
-                amount(C.usedMrg), amount(risk) + "%" });
+    const std::string figures[] = { GbkToUtf8(C.CustId), amount(C.Balance), amount(C.Equity), amount(C.MTMpl),
+        amount(C.usblMrg), amount(C.usedMrg), amount(risk) + "%" };
+    std::string line;
+    for (std::size_t i = 0; i < std::size(figures); ++i) {
+        if (i > 0)
+            line += "&nbsp;&nbsp;&nbsp;&nbsp;";
+        line += AccountLineCaption(static_cast<int>(i)) + " <B>" + figures[i] + "</B>";
+    }
     if (IsRiskAlarm(risk, SysParams))
         line = "<font color=\"#FF0000\">" + line + "</font>";
     return line;
@@ -120,6 +136,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     TSYSResources* res = app ? app->Resources : nullptr;
     // 3. Captions through the text resources.
     TranslateWidget(res, this);
+    TranslateItems(res, cmbProListType, {});
     SellCaption = res ? QString::fromStdString(res->GetResUtf8("", "Sell", "卖出")) : u8("卖出");
     BuyCaption = res ? QString::fromStdString(res->GetResUtf8("", "Buy", "买入")) : u8("买入");
     // 4.

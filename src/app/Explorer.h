@@ -48,6 +48,11 @@ struct TOrderDialogHooks {
 };
 TOrderDialogHooks& OrderDialogHooks();
 
+// The caption of figure N of the account line (0 account, 1 balance, 2
+// equity, 3 floating profit, 4 usable margin, 5 used margin, 6 risk ratio) in
+// the language chosen; UTF-8.
+std::string AccountLineCaption(int Figure);
+
 // The account line: the HTML of lblCustInfo for these figures; red when
 // the risk ratio is not 0 and below Account_ForceSell + 20.
 std::string AccountLineHtml(const TCustomerItem& Customer, TSYSParams& SysParams);

@@ -3,6 +3,12 @@
 #include "Public/Codec.h"
 #include "model/SYSResources.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
 namespace zeb {
 
 namespace {
@@ -72,6 +78,34 @@ void AddLanguageText(TSYSResources& Resources, const std::vector<TLanguageText>&
 {
     for (const TLanguageText& e : Entries)
         Resources.SetRes(Utf8ToGbk(e.ClassId), Utf8ToGbk(e.ResID), true, Utf8ToGbk(e.Text));
+}
+
+std::string QtCatalogueName(std::string_view Language)
+{
+    if (Language == "Simplified")
+        return "qtbase_zh_CN";
+    if (Language == "Traditional")
+        return "qtbase_zh_TW";
+    return {};
+}
+
+bool LoadQtTranslations(std::string_view Language)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    const std::string name = QtCatalogueName(Language);
+    if (name.empty())
+        return true;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QString::fromStdString(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    if (!QCoreApplication::installTranslator(t.get()))
+        return false;
+    installed = std::move(t);
+    return true;
 }
 
 } // namespace zeb

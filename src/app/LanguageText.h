@@ -35,4 +35,14 @@ std::vector<TLanguageText> ParseLanguageText(
 // and key replacing an earlier one.
 void AddLanguageText(TSYSResources& Resources, const std::vector<TLanguageText>& Entries);
 
+// Qt's own texts (the standard buttons "OK", "Cancel", "Yes", "No" and the
+// like) in the language of the terminal ("Simplified", "Traditional",
+// "English"): the qtbase catalogue of that language from Qt's translations
+// folder, installed on the application in place of the previous one. English
+// needs none. False when the catalogue could not be loaded; Qt then shows its
+// English texts.
+bool LoadQtTranslations(std::string_view Language);
+// The catalogue's name for a language ("qtbase_zh_CN"), empty for English.
+std::string QtCatalogueName(std::string_view Language);
+
 } // namespace zeb

@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "app/AppWidgets.h"
 #include "app/CustRegister.h"
+#include "app/LanguageText.h"
 #include "app/RtfText.h"
 
 #include "Public/ClientConfig.h"
 #include "Public/Codec.h"
+#include "Public/Log.h"
 #include "Public/Utils.h"
 #include "model/SYSResources.h"
 #include "model/SoftDistribution.h"
@@ -15,6 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -54,11 +58,10 @@ void setTextColor(QWidget* W, const QColor& C)
     W->setPalette(p);
 }
 
-QLabel* label(QWidget* Parent, const char* Name, const char* Caption, int X, int Y, int W = 70)
+QLabel* label(QWidget* Parent, const char* Name, const char* Caption)
 {
     auto* l = new QLabel(u8(Caption), Parent);
     l->setObjectName(u8(Name));
-    l->setGeometry(X, Y, W, 21);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
@@ -68,6 +71,32 @@ template <class T> T* named(T* W, const char* Name, int X, int Y, int Wd, int H)
     W->setObjectName(u8(Name));
     W->setGeometry(X, Y, Wd, H);
     return W;
+}
+
+template <class T> T* field(T* W, const char* Name)
+{
+    W->setObjectName(u8(Name));
+    return W;
+}
+
+// Captions in column 1 and fields in column 2, between two stretching
+// margins.
+QGridLayout* panelGrid(QWidget* Panel)
+{
+    auto* g = new QGridLayout(Panel);
+    g->setContentsMargins(20, 8, 20, 4);
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(6);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(3, 1);
+    g->setColumnMinimumWidth(2, 180);
+    return g;
+}
+
+void addRow(QGridLayout* Grid, int Row, QWidget* Caption, QWidget* Field)
+{
+    Grid->addWidget(Caption, Row, 1);
+    Grid->addWidget(Field, Row, 2);
 }
 
 // The background when "login.png" is missing.
@@ -130,7 +159,7 @@ TfrmWarningDlg::TfrmWarningDlg(QWidget* Parent)
         const QByteArray bytes = f.readAll();
         RichEdit1->setPlainText(fromGbk(RtfToText(std::string_view(bytes.constData(), bytes.size()))));
     } else {
-        RichEdit1->setPlainText(u8("入市协议"));
+        RichEdit1->setPlainText(FormText("Agreement", "入市协议"));
     }
     FormCreate();
 }
@@ -149,6 +178,8 @@ TfrmLoginX::TfrmLoginX(QWidget* Parent)
     Image2->setPixmap(closePicture());
     Image2->setCursor(Qt::PointingHandCursor);
     lblSoftName = named(new QLabel(this), "lblSoftName", 20, 12, 400, 30);
+    // The dealer's names, not the terminal's texts.
+    SetObjectTag(lblSoftName, kKeepCaptionTag);
     {
         QFont f = lblSoftName->font();
         f.setPointSize(14);
@@ -157,12 +188,17 @@ TfrmLoginX::TfrmLoginX(QWidget* Parent)
         setTextColor(lblSoftName, Qt::white);
     }
 
-    pnMain = named(new QWidget(this), "pnMain", 0, kOptionTop, kWidth, 225);
-    Label1 = label(pnMain, "Label1", "选择语言", 120, 8);
-    cmblanguage = named(new QComboBox(pnMain), "cmblanguage", 200, 8, 180, 22);
+    // The panels lay their rows out themselves: a caption as wide as its
+    // text in any language, the fields beside it, the rows centred.
+    const int panelHeight = kHeight - kOptionTop - 14;
+    pnMain = named(new QWidget(this), "pnMain", 0, kOptionTop, kWidth, panelHeight);
+    auto* main = panelGrid(pnMain);
+    Label1 = label(pnMain, "Label1", "选择语言");
+    cmblanguage = field(new QComboBox(pnMain), "cmblanguage");
     cmblanguage->addItems({ u8("English"), u8("简体中文"), u8("繁體中文") });
-    Label2 = label(pnMain, "Label2", "用户账户", 120, 38);
-    cmbUser = named(new QComboBox(pnMain), "cmbUser", 200, 38, 180, 22);
+    addRow(main, 0, Label1, cmblanguage);
+    Label2 = label(pnMain, "Label2", "用户账户");
+    cmbUser = field(new QComboBox(pnMain), "cmbUser");
     cmbUser->setEditable(true);
     cmbUser->setInsertPolicy(QComboBox::NoInsert);
     connect(cmbUser->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& T) {
@@ -173,46 +209,84 @@ TfrmLoginX::TfrmLoginX(QWidget* Parent)
             cmbUser->lineEdit()->setCursorPosition(pos);
         }
     });
-    Label10 = label(pnMain, "Label10", "用户密码", 120, 68);
-    edtPwd = named(new QLineEdit(pnMain), "edtPwd", 200, 68, 180, 22);
+    addRow(main, 1, Label2, cmbUser);
+    Label10 = label(pnMain, "Label10", "用户密码");
+    edtPwd = field(new QLineEdit(pnMain), "edtPwd");
     edtPwd->setEchoMode(QLineEdit::Password);
-    Label3 = label(pnMain, "Label3", "帐号类型", 120, 98);
-    cmbtype = named(new QComboBox(pnMain), "cmbtype", 200, 98, 180, 22);
+    addRow(main, 2, Label10, edtPwd);
+    Label3 = label(pnMain, "Label3", "帐号类型");
+    cmbtype = field(new QComboBox(pnMain), "cmbtype");
     cmbtype->addItems({ u8("模拟账户"), u8("实盘账户") });
-    chbRemind = named(new QCheckBox(u8("记住我?"), pnMain), "chbRemind", 200, 126, 90, 20);
+    addRow(main, 3, Label3, cmbtype);
+    chbRemind = field(new QCheckBox(u8("记住我?"), pnMain), "chbRemind");
     chbRemind->setChecked(true);
-    chbConfirm = named(new QCheckBox(pnMain), "chbConfirm", 300, 126, 18, 20);
-    lblConfirm = named(new TClickLabel(u8("同意入市协议"), pnMain), "lblConfirm", 318, 126, 100, 20);
+    chbConfirm = field(new QCheckBox(pnMain), "chbConfirm");
+    lblConfirm = field(new TClickLabel(u8("同意入市协议"), pnMain), "lblConfirm");
     lblConfirm->setCursor(Qt::PointingHandCursor);
-    Label4 = named(new TClickLabel(u8("注册模拟帐号"), pnMain), "Label4", 200, 152, 100, 20);
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(4);
+        row->addWidget(chbRemind);
+        row->addSpacing(8);
+        row->addWidget(chbConfirm);
+        row->addWidget(lblConfirm);
+        row->addStretch(1);
+        main->addLayout(row, 4, 2);
+    }
+    Label4 = field(new TClickLabel(u8("注册模拟帐号"), pnMain), "Label4");
     Label4->setCursor(Qt::PointingHandCursor);
     setTextColor(Label4, Qt::blue);
-    lblHomePage = named(new TClickLabel(pnMain), "lblHomePage", 20, 200, 300, 20);
-    lblHomePage->setCursor(Qt::PointingHandCursor);
-    setTextColor(lblHomePage, Qt::blue);
-    BitBtn1 = named(new QPushButton(u8("设置"), pnMain), "BitBtn1", 200, 178, 85, 26);
-    BitBtn4 = named(new QPushButton(u8("登录"), pnMain), "BitBtn4", 295, 178, 85, 26);
+    main->addWidget(Label4, 5, 2);
+    BitBtn1 = field(new QPushButton(u8("设置"), pnMain), "BitBtn1");
+    BitBtn4 = field(new QPushButton(u8("登录"), pnMain), "BitBtn4");
+    // Only the log-in button is a default button: a button that takes the
+    // default from it when focused would keep Enter after a modal dialog.
+    BitBtn1->setAutoDefault(false);
     BitBtn4->setDefault(true);
     BitBtn4->setAutoDefault(true);
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(BitBtn1);
+        row->addWidget(BitBtn4);
+        row->addStretch(1);
+        main->addLayout(row, 6, 2);
+    }
+    main->setRowStretch(7, 1);
+    lblHomePage = field(new TClickLabel(pnMain), "lblHomePage");
+    SetObjectTag(lblHomePage, kKeepCaptionTag);
+    lblHomePage->setCursor(Qt::PointingHandCursor);
+    setTextColor(lblHomePage, Qt::blue);
+    main->addWidget(lblHomePage, 8, 0, 1, 4);
 
-    pnOption = named(new QWidget(this), "pnOption", 0, kOptionTop, kWidth, 225);
-    label(pnOption, "Label5", "代理类型", 100, 8);
-    ComboBox1 = named(new QComboBox(pnOption), "ComboBox1", 180, 8, 120, 22);
+    pnOption = named(new QWidget(this), "pnOption", 0, kOptionTop, kWidth, panelHeight);
+    auto* options = panelGrid(pnOption);
+    ComboBox1 = field(new QComboBox(pnOption), "ComboBox1");
     ComboBox1->addItems({ u8("None"), u8("HTTP"), u8("SOCKS4"), u8("SOCKS5") });
-    label(pnOption, "Label6", "主机名称", 100, 38);
-    Edit1 = named(new QLineEdit(pnOption), "Edit1", 180, 38, 150, 22);
-    Edit2 = named(new QLineEdit(pnOption), "Edit2", 335, 38, 60, 22);
-    label(pnOption, "Label7", "用户名称", 100, 68);
-    Edit3 = named(new QLineEdit(pnOption), "Edit3", 180, 68, 150, 22);
-    label(pnOption, "Label8", "用户密码", 100, 98);
-    Edit4 = named(new QLineEdit(pnOption), "Edit4", 180, 98, 150, 22);
+    addRow(options, 0, label(pnOption, "Label5", "代理类型"), ComboBox1);
+    Edit1 = field(new QLineEdit(pnOption), "Edit1");
+    Edit2 = field(new QLineEdit(pnOption), "Edit2");
+    Edit2->setMaximumWidth(60);
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(Edit1, 1);
+        row->addWidget(Edit2);
+        options->addWidget(label(pnOption, "Label6", "主机名称"), 1, 1);
+        options->addLayout(row, 1, 2);
+    }
+    Edit3 = field(new QLineEdit(pnOption), "Edit3");
+    addRow(options, 2, label(pnOption, "Label7", "用户名称"), Edit3);
+    Edit4 = field(new QLineEdit(pnOption), "Edit4");
     Edit4->setEchoMode(QLineEdit::Password);
-    label(pnOption, "Label9", "网络线路", 100, 128);
-    cmbNet = named(new QComboBox(pnOption), "cmbNet", 180, 128, 150, 22);
+    addRow(options, 3, label(pnOption, "Label8", "用户密码"), Edit4);
+    cmbNet = field(new QComboBox(pnOption), "cmbNet");
     cmbNet->addItems({ u8("自动选择"), u8("电信线路"), u8("联通线路") });
-    label(pnOption, "Label11", "服务器", 100, 158);
-    cmbServer = named(new QComboBox(pnOption), "cmbServer", 180, 158, 150, 22);
-    AdvGlowButton1 = named(new QPushButton(u8("确定"), pnOption), "AdvGlowButton1", 245, 190, 85, 26);
+    addRow(options, 4, label(pnOption, "Label9", "网络线路"), cmbNet);
+    cmbServer = field(new QComboBox(pnOption), "cmbServer");
+    addRow(options, 5, label(pnOption, "Label11", "服务器"), cmbServer);
+    AdvGlowButton1 = field(new QPushButton(u8("确定"), pnOption), "AdvGlowButton1");
+    AdvGlowButton1->setAutoDefault(false);
+    options->addWidget(AdvGlowButton1, 6, 2, Qt::AlignRight);
+    options->setRowStretch(7, 1);
     pnOption->hide();
 
     ProgressBar1 = named(new QProgressBar(this), "ProgressBar1", 0, kHeight - 14, kWidth, 14);
@@ -324,7 +398,12 @@ void TfrmLoginX::ApplyLanguage()
     const char* name = i == 1 ? "Simplified" : i == 2 ? "Traditional" : "English";
     res->FileName = LanguageFileName(GetExeDir(), name);
     res->LoadResources();
+    if (!LoadQtTranslations(name))
+        WriteLogFmt("Qt's texts in %s could not be loaded", name);
     TranslateWidget(res, this);
+    TranslateItems(res, cmbNet, {});
+    TranslateItems(res, cmbServer, {}, 1);
+    TranslateItems(res, ComboBox1, {});
     const int type = cmbtype->currentIndex();
     cmbtype->setItemText(0, QString::fromStdString(res->GetResUtf8("", "PRACTICE", "模拟账户")));
     cmbtype->setItemText(1, QString::fromStdString(res->GetResUtf8("", "LIVE", "实盘账户")));

@@ -1,5 +1,7 @@
 #include "app/OrderDlgTools.h"
 
+#include "app/AppState.h"
+
 #include "Public/Codec.h"
 #include "Public/Utils.h"
 #include "model/CustBills.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,8 +184,9 @@ void TfrmOrderDlgBase::reject()
 
 void TfrmOrderDlgBase::askCancel()
 {
-    if (AskYesNo(
-            this, Utf8ToGbk("无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行")))
+    const QString text = GetText(
+        "CancelOrderQuestion", "无法取消您的操作,系统已经接受你的请求,\n关闭这个窗口,并不会影响订单的执行");
+    if (AskYesNo(this, Utf8ToGbk(text.toStdString())))
         done(QDialog::Rejected);
 }
 
@@ -369,7 +373,20 @@ QString QuoteCaption(int Digit, double Bid, double Ask)
 
 QString DistanceHint(const char* Prefix, const TProductItem& Product, int Pips)
 {
-    return u8(Prefix) + QString::fromStdString(FormatPrice(Product.Digit, true, "", Pips * Product.dUnit));
+    // The callers name a prefix by its built-in text; the language files
+    // know it by key.
+    static const struct {
+        const char* Text;
+        const char* Key;
+    } keys[] = { { "距离当前价格 ", "HintFromPrice" }, { "距离委托价 ", "HintFromEntry" } };
+    std::string prefix = Prefix;
+    TSYSResources* res = App() ? App()->Resources : nullptr;
+    for (const auto& k : keys)
+        if (res && prefix == k.Text) {
+            prefix = res->GetResUtf8("", k.Key, k.Text);
+            break;
+        }
+    return QString::fromStdString(prefix + FormatPrice(Product.Digit, true, "", Pips * Product.dUnit));
 }
 
 QString u8(const char* Utf8)
@@ -393,7 +410,19 @@ QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name)
     QPalette pal = e->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Window));
     e->setPalette(pal);
+    QObject::connect(e, &QLineEdit::textChanged, e,
+        [e](const QString& Text) { e->setMinimumWidth(Text.isEmpty() ? 0 : FieldWidthFor(e, Text)); });
     return e;
+}
+
+int FieldWidthFor(const QLineEdit* Edit, const QString& Text)
+{
+    // The field's size hint is room for 17 "x" plus its frame and margins;
+    // the same frame and margins around the text, and one more "x" for the
+    // cursor and the rounding of the text's width.
+    const QFontMetrics fm(Edit->font());
+    const int x = fm.horizontalAdvance(QLatin1Char('x'));
+    return fm.horizontalAdvance(Text) + Edit->sizeHint().width() - 16 * x;
 }
 
 QLabel* caption(QWidget* Parent, const char* Name, const char* Text)

@@ -184,7 +184,10 @@ template <class W> W* named(W* Widget, const char* Name)
     Widget->setObjectName(u8(Name));
     return Widget;
 }
+// A read-only field grows with its text (hints and figures in any language
+// show whole): its least width is FieldWidthFor its text.
 QLineEdit* readOnlyEdit(QWidget* Parent, const char* Name);
+int FieldWidthFor(const QLineEdit* Edit, const QString& Text);
 QLabel* caption(QWidget* Parent, const char* Name, const char* Text);
 // A caption in column 0 and its field in column 1 of Row.
 void addField(QGridLayout* Grid, int Row, const char* CaptionName, const char* Text, QWidget* Field);

@@ -1,6 +1,7 @@
 #include "app/OrderNewDlgEx.h"
 
 #include "app/AppState.h"
+#include "app/AppWidgets.h"
 #include "app/OrderDlgTools.h"
 
 #include "Public/Codec.h"
@@ -127,6 +128,7 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 
     FormCreate();
+    TranslateItems(Resources(), cmbPendType, {});
 
     // Creation proper: captions of sides, account, quantity lists.
     const QString sell = GetText("Sell", "卖出");
@@ -426,15 +428,16 @@ void TfrmOrderNewDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
         key = sell ? "SellES" : "BuyES";
     else
         key = sell ? "SellEL" : "BuyEL";
-    const QString orderText = GetText(key, "");
+    const std::string orderText = GetText(key, "").toStdString();
     const double lotsValue = Products() ? Products()->AmountToLots(r.Symbol, r.Amount) : 0;
     const std::string name = Products() ? GbkToUtf8(Products()->ProductName(r.Symbol)) : r.Symbol;
-    const QString text
-        = QStringLiteral("%1 #%2 \n%3 %4 %5 \n%6 %7 %8")
-              .arg(u8(market ? "市价订单" : "委托订单"), fromGbk(Receipt.BillId), orderText,
-                  QString::fromStdString(FormatAmount(2, true, "", lotsValue)), QString::fromStdString(name),
-                  u8("于价位:"), QString::fromStdString(GeneralNumber(Receipt.Price)), u8("成功"));
-    showDone(text);
+    const QString kind
+        = market ? FormText("ReceiptMarket", "市价订单") : FormText("ReceiptPending", "委托订单");
+    const std::string text
+        = FormatS(FormText("ReceiptText", "%s #%s \n%s %s %s \n于价位: %s 成功").toStdString(),
+            { kind.toStdString(), GbkToUtf8(Receipt.BillId), orderText, FormatAmount(2, true, "", lotsValue),
+                name, GeneralNumber(Receipt.Price) });
+    showDone(QString::fromStdString(text));
 }
 
 } // namespace zeb

@@ -50,7 +50,6 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
         edtAmount = readOnlyEdit(tsClose, "edtAmount");
         lblTickCaption = named(new QLabel(tsClose), "lblTickCaption");
         sPanel3 = named(new TPricePanel(tsClose), "sPanel3");
-        sPanel3->Title->setText(u8("平仓价"));
         addField(g, 0, "lblBillId", "订单号：", edtBillId);
         addField(g, 1, "lblBS", "买卖：", cmbBS);
         addField(g, 2, "lblOpenPrice", "开仓价：", edtOpenPrice);
@@ -98,6 +97,7 @@ TfrmOrderSellDlgEx::TfrmOrderSellDlgEx(QWidget* Parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 
     FormCreate();
+    sPanel3->Title->setText(FormText("ClosePriceTitle", "平仓价"));
 
     StartListening();
     const QString sell = GetText("Sell", "卖出");
@@ -124,7 +124,8 @@ void TfrmOrderSellDlgEx::refreshPosition()
 
 bool TfrmOrderSellDlgEx::Prepare(const std::string& BillId, bool Close)
 {
-    setWindowTitle(QStringLiteral("Order # %1").arg(fromGbk(BillId)));
+    setWindowTitle(QString::fromStdString(
+        FormatS(FormText("CaptionBill", "Order # %s").toStdString(), { GbkToUtf8(BillId) })));
     if (!CopyBill(App() ? App()->Positions : nullptr, BillId, m_position))
         return false;
     fill();
@@ -305,14 +306,13 @@ void TfrmOrderSellDlgEx::DoOrderReceipt(const TOrderReceipt& Receipt)
     };
     const std::string name
         = products ? GbkToUtf8(products->ProductName(m_position.Symbol)) : m_position.Symbol;
-    const QString text = QStringLiteral("%1 #%2 \n%3 %4 %5 %6 %7 %8\n%9")
-                             .arg(u8("市价订单"), fromGbk(Receipt.BillId),
-                                 m_position.itype == kSell ? GetText("Sell", "卖出") : GetText("Buy", "买入"),
-                                 lotsOf(m_position.Amount), QString::fromStdString(name), u8("于价位:"),
-                                 QString::fromStdString(GeneralNumber(m_position.OpenPrice)), u8("成功"),
-                                 u8("平仓 ") + lotsOf(m_request.Amount) + u8(" 于价位 ")
-                                     + QString::fromStdString(GeneralNumber(Receipt.Price)));
-    showDone(text);
+    const QString side = m_position.itype == kSell ? GetText("Sell", "卖出") : GetText("Buy", "买入");
+    const std::string text = FormatS(
+        FormText("ReceiptText", "%s #%s \n%s %s %s 于价位: %s 成功\n平仓 %s 于价位 %s").toStdString(),
+        { FormText("ReceiptMarket", "市价订单").toStdString(), GbkToUtf8(Receipt.BillId), side.toStdString(),
+            lotsOf(m_position.Amount).toStdString(), name, GeneralNumber(m_position.OpenPrice),
+            lotsOf(m_request.Amount).toStdString(), GeneralNumber(Receipt.Price) });
+    showDone(QString::fromStdString(text));
 }
 
 } // namespace zeb

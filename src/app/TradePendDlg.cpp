@@ -103,7 +103,8 @@ void TfrmTradePendDlg::ProductChanged()
 
 void TfrmTradePendDlg::Prepare(const std::string& BillId)
 {
-    setWindowTitle(QStringLiteral("Pending Order # %1").arg(QString::fromStdString(GbkToUtf8(BillId))));
+    setWindowTitle(QString::fromStdString(
+        FormatS(FormText("CaptionBill", "Pending Order # %s").toStdString(), { GbkToUtf8(BillId) })));
     if (!CopyBill(App() ? App()->PendingOrders : nullptr, BillId, m_order))
         throw std::runtime_error("not Found Bill");
     fill();

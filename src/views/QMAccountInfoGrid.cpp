@@ -86,7 +86,7 @@ void TQMAccountInfoGrid::SetAccount(TCustomerItem* Account)
 {
     std::lock_guard lock(m_lock);
     m_account = Account;
-    m_title = "基本信息资料";
+    m_title = GridTitleText(TitleKey(0), "基本信息资料");
     horizontalHeader()->viewport()->update();
     if (!m_account)
         return;

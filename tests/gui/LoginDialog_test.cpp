@@ -2,17 +2,20 @@
 
 #include "WindowsFixture.h"
 
+#include "app/CustRegister.h"
 #include "app/LoginX.h"
 
 #include "Public/Codec.h"
 #include "net/ClientTrading.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -162,6 +165,44 @@ TEST_F(WindowsTest, OptionsToggleBothPanels)
     Screenshot(&dlg, "login-options");
     dlg.AdvGlowButton1->click();
     EXPECT_TRUE(dlg.pnMain->isVisibleTo(&dlg));
+}
+
+// After a practice account has been registered, Enter logs in with it: the
+// default button stays "登录", also when "设置" had the keyboard focus (it
+// gets it back when the registration closes).
+TEST_F(WindowsTest, EnterLogsInAfterRegistering)
+{
+    TfrmLoginX dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.BitBtn1->setFocus(Qt::TabFocusReason);
+    bool registered = false;
+    QTimer::singleShot(0, [&] {
+        TfrmCustRegister* reg = dlg.findChild<TfrmCustRegister*>();
+        if (!reg)
+            return;
+        reg->Edit1->setText("Newcomer");
+        reg->Edit3->setText("Area");
+        reg->Edit2->setText("11010519491231002X");
+        reg->Edit6->setText("n@example.com");
+        reg->Edit7->setText("Street 1");
+        reg->Edit4->setText("010-1234");
+        reg->Edit5->setText("139-1234");
+        reg->BitBtn1->setFocus();
+        registered = reg->BitBtn1Click();
+        if (!registered)
+            reg->reject();
+    });
+    dlg.Label4Click();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(registered);
+    ASSERT_FALSE(dlg.edtPwd->text().isEmpty());
+    EXPECT_TRUE(dlg.BitBtn4->isDefault());
+    EXPECT_FALSE(dlg.BitBtn1->isDefault());
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dlg;
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_FALSE(dlg.pnOption->isVisibleTo(&dlg)) << "Enter opened the settings";
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 } // namespace
