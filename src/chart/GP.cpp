@@ -196,6 +196,12 @@ void TGP::SetData(std::string_view Name, const double* Values, int Count, bool R
 
 void TGP::SetDataValue(std::string_view Name, bool Append, double Value, bool Redraw)
 {
+    // A full series would stop the chart without a word: the oldest bar of
+    // every input series makes room for the new one. The first series of a
+    // new bar does it for all, so they stay aligned.
+    const Tbian* s = Gs(0).FindSeries(Name);
+    if (Append && s && s->count >= TbianMaxInput)
+        Gs(0).DropOldestInputs(s->count - TbianMaxInput + 1);
     Gs(0).SetValue(Name, Value, Append);
     if (!Redraw)
         return;

@@ -109,7 +109,9 @@ public:
     // the newest bar when LeftBar is 0, the shown windows run and repaint.
     void SetData(std::string_view Name, const double* Values, int Count, bool Redraw);
     // One value appended to an input series, or its last value replaced; with
-    // Redraw the view goes to the newest bar, the windows run and repaint.
+    // Redraw the view goes to the newest bar, the windows run and repaint. A
+    // series at its limit of values drops the oldest bar of every input
+    // series first.
     void SetDataValue(std::string_view Name, bool Append, double Value, bool Redraw);
     // Empties the windows' series and texts; the windows and their formulas'
     // places stay.

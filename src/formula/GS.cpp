@@ -188,7 +188,9 @@ Tbian* TGS::SetValue(std::string_view Name, double Value, bool Append)
         m_shared->Inputs.push_back(std::move(owned));
         bumpFormulaGeneration();
     }
-    if (s->count >= TbianMaxInput) {
+    // A full series refuses another value but still takes a new last one:
+    // the newest bar of a long chart keeps moving.
+    if (s->count >= TbianMaxInput && (Append || s->count > TbianMaxInput)) {
         m_errorText = overflowText();
         return s;
     }
@@ -200,6 +202,20 @@ Tbian* TGS::SetValue(std::string_view Name, double Value, bool Append)
         s->addressable(s->count)[s->count - 1] = Value;
     }
     return s;
+}
+
+void TGS::DropOldestInputs(int Count)
+{
+    if (Count <= 0)
+        return;
+    for (const auto& in : m_shared->Inputs) {
+        const int n = std::min(Count, std::max(in->count, 0));
+        if (n == 0)
+            continue;
+        in->values.erase(
+            in->values.begin(), in->values.begin() + std::min<std::size_t>(in->values.size(), n));
+        in->count -= n;
+    }
 }
 
 int TGS::BarCount() const

@@ -68,6 +68,10 @@ public:
     // for a new name).
     Tbian* SetSeries(std::string_view Name, const double* Values, int Count);
     Tbian* SetValue(std::string_view Name, double Value, bool Append);
+    // Drops the Count oldest values of every input series (shared with the
+    // parent and the other children); computed series keep theirs until the
+    // next run.
+    void DropOldestInputs(int Count);
     int BarCount() const;
 
     bool Compile(std::string_view Text);

@@ -331,6 +331,36 @@ TEST_F(ChartTest, MissingValuesBreakALine)
     EXPECT_FLOAT_EQ(gp->Window(1).BottomValue, 105.5f);
 }
 
+// A chart whose series are full keeps following the market: each new bar
+// pushes the oldest out of every input series.
+TEST_F(ChartTest, AFullChartKeepsMoving)
+{
+    TBarsData b = TBarsData::Rising(TbianMaxInput - 1);
+    auto gp = chart(600, 300, b);
+    gp->SetTechWindows(2);
+    ASSERT_TRUE(gp->Gs(1).Compile("M:MA(CLOSE,5);"));
+    const char* names[] = { "date", "time", "open", "high", "low", "close" };
+    for (const char* n : names)
+        gp->SetDataValue(n, true, 5, false);
+    ASSERT_EQ(gp->BarCount(), TbianMaxInput);
+    for (int bar = 0; bar < 3; ++bar) {
+        for (const char* n : names)
+            gp->SetDataValue(n, true, 7 + bar, std::string(n) == "close");
+        EXPECT_EQ(gp->BarCount(), TbianMaxInput);
+        for (const char* n : names) {
+            const Tbian* s = gp->Gs(0).FindSeries(n);
+            ASSERT_EQ(s->count, TbianMaxInput) << n;
+            EXPECT_EQ(s->at(TbianMaxInput - 1), 7 + bar) << n;
+        }
+        EXPECT_EQ(gp->Gs(0).FindSeries("close")->at(0), b.Close[static_cast<std::size_t>(bar + 1)]);
+    }
+    // The last bar moves too, and the indicator follows.
+    gp->SetDataValue("close", false, 20, true);
+    const Tbian* m = gp->Gs(1).FindSeries("m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->at(TbianMaxInput - 1), (b.Close.back() + 5 + 7 + 8 + 20) / 5.0);
+}
+
 // The dealer's history through the chart data into the control, painted to an
 // image for people to look at; then a quote moves the newest bar.
 TEST_F(ChartTest, DealerHistoryOnTheChart)

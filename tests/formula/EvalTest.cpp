@@ -57,6 +57,13 @@ TEST(FormulaData, SetSeriesLimits)
     gs.SetValue("close", 5, true);
     EXPECT_EQ(s->count, TbianMaxInput);
     EXPECT_EQ(s->at(TbianMaxInput - 1), 1.0);
+    // A full series still takes a new last value.
+    gs.SetValue("close", 7, false);
+    EXPECT_EQ(s->count, TbianMaxInput);
+    EXPECT_EQ(s->at(TbianMaxInput - 1), 7.0);
+    gs.DropOldestInputs(2);
+    EXPECT_EQ(s->count, TbianMaxInput - 2);
+    EXPECT_EQ(s->at(TbianMaxInput - 3), 7.0);
 }
 
 TEST(FormulaData, SetSeriesAppendsToAnExistingSeries)
