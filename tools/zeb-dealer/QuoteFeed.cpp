@@ -130,6 +130,29 @@ int64_t previousBarStart(int64_t Start, int32_t Period)
     return Start - Period * 60LL;
 }
 
+// A product's typical move in a day, 0.6 % to 1.2 % of its price, fixed by
+// its symbol so that every period and every seed agree on its temper.
+double dailyVolatility(const std::string& Symbol)
+{
+    const uint64_t h = mixSeed(0, Symbol, 0);
+    return 0.006 + 0.006 * static_cast<double>((h >> 11) % 1000) / 1000.0;
+}
+
+// Quiet nights, busy afternoons: the activity of the hour a bar starts in,
+// about 1 on average over a day.
+double sessionFactor(int64_t Start)
+{
+    static constexpr double kByHour[24] = { 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
+        1.35, 1.35, 1.35, 1.35, 1.1, 1.1, 1.1, 1.1, 0.8, 0.8, 0.8 };
+    const int64_t secondOfDay = ((Start % kDay) + kDay) % kDay;
+    return kByHour[secondOfDay / 3600];
+}
+
+struct TBarPath {
+    double Open = 0, High = 0, Low = 0, Close = 0; // log prices
+    double Ticks = 0;
+};
+
 } // namespace
 
 std::string BuildChartBars(
@@ -146,37 +169,77 @@ std::string BuildChartBars(
         start = previousBarStart(start, Period);
     }
     std::reverse(starts.begin(), starts.end());
+    const std::size_t n = starts.size();
 
     std::mt19937_64 rng(mixSeed(Seed, Product.Symbol, Period));
-    const double vol = 0.0004 * std::sqrt(static_cast<double>(std::min(Period, 43200)));
-    std::normal_distribution<double> move(0.0, vol);
-    std::uniform_real_distribution<double> wick(0.0, vol / 2);
-    std::uniform_int_distribution<int> ticks(10, 500);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::exponential_distribution<double> overshoot(1.0);
 
-    // Walk backwards from the live price, so that the newest bar closes at it.
-    const std::size_t n = starts.size();
-    std::vector<double> open(n), close(n);
-    double c = LastBid;
-    for (std::size_t i = n; i-- > 0;) {
-        close[i] = c;
-        open[i] = c * std::exp(move(rng));
-        c = open[i];
+    // The walk runs on log prices, so moves are proportional to the price,
+    // and a bar's spread grows with the square root of its length.
+    const double sigma = dailyVolatility(Product.Symbol) * std::sqrt(static_cast<double>(Period) / 1440.0);
+    const bool intraday = Period < 240;
+    // Each bar is walked in sub-steps so that its high and low are those of
+    // a path through the bar, not independent slivers around the body.
+    constexpr int kSteps = 12;
+    const double stepScale = 1.0 / std::sqrt(static_cast<double>(kSteps));
+    // Pull back towards the start over about half the history, so that the
+    // chart wanders without running off.
+    const double pull = 1.5 / static_cast<double>(std::max<std::size_t>(n, 2));
+
+    std::vector<TBarPath> bars(n);
+    double level = 0; // log price relative to the first open
+    double trend = 0; // drift per bar, in units of the bar's volatility
+    double regime = 0; // log of the volatility multiplier: calm and busy spells
+    for (std::size_t i = 0; i < n; ++i) {
+        regime = 0.95 * regime + 0.1 * gauss(rng);
+        trend = 0.98 * trend + 0.025 * gauss(rng);
+        double vol = sigma * std::exp(regime - 0.05);
+        if (intraday)
+            vol *= sessionFactor(starts[i]);
+        // Small gaps only: most bars open where the last one closed.
+        if (i > 0 && uniform(rng) < 0.25)
+            level += 0.03 * vol * gauss(rng);
+        TBarPath& b = bars[i];
+        b.Open = b.High = b.Low = level;
+        const double drift = (trend * vol - pull * level) / kSteps;
+        // Now and then a bar with a shock in it.
+        const int jumpAt = uniform(rng) < 0.015 ? static_cast<int>(uniform(rng) * kSteps) : -1;
+        for (int k = 0; k < kSteps; ++k) {
+            level += drift + vol * stepScale * gauss(rng);
+            if (k == jumpAt)
+                level += 3.0 * vol * gauss(rng);
+            b.High = std::max(b.High, level);
+            b.Low = std::min(b.Low, level);
+        }
+        b.Close = level;
+        // The path between sub-steps reaches a little beyond them.
+        b.High += 0.4 * vol * stepScale * overshoot(rng);
+        b.Low -= 0.4 * vol * stepScale * overshoot(rng);
+        const double activity = (b.High - b.Low) / std::max(sigma, 1e-12);
+        b.Ticks = std::max(1.0, std::round(30.0 * Period * activity * std::exp(0.3 * gauss(rng))));
     }
+
+    // Shift the walk so that the newest bar closes at the live price.
     const int digit = Product.Digit;
     const double unit = std::pow(10.0, -digit);
+    const double shift = n > 0 ? std::log(LastBid) - bars[n - 1].Close : 0;
+    auto price = [&](double Log) { return std::max(RoundToDecimals(std::exp(Log + shift), digit), unit); };
     std::string out(n * kChartBarSize, '\0');
     for (std::size_t i = 0; i < n; ++i) {
-        const double o = std::max(RoundToDecimals(open[i], digit), unit);
-        const double cl = std::max(RoundToDecimals(close[i], digit), unit);
-        const double hi = RoundToDecimals(std::max(o, cl) * (1 + wick(rng)), digit);
-        const double lo = std::max(RoundToDecimals(std::min(o, cl) * (1 - wick(rng)), digit), unit);
+        const TBarPath& b = bars[i];
+        const double o = price(b.Open);
+        const double c = i + 1 == n ? LastBid : price(b.Close);
+        const double hi = std::max(price(b.High), std::max(o, c));
+        const double lo = std::clamp(price(b.Low), std::min(unit, std::min(o, c)), std::min(o, c));
         const std::size_t at = i * kChartBarSize;
         putLe32(out, at, static_cast<uint32_t>(starts[i]));
         putDouble(out, at + 4, o);
         putDouble(out, at + 12, lo);
-        putDouble(out, at + 20, std::max(hi, std::max(o, cl)));
-        putDouble(out, at + 28, cl);
-        putDouble(out, at + 36, ticks(rng));
+        putDouble(out, at + 20, hi);
+        putDouble(out, at + 28, c);
+        putDouble(out, at + 36, b.Ticks);
     }
     return out;
 }
