@@ -630,9 +630,15 @@ void TfrmExplorer::RefreshCustInfo()
 // FitAccountLine.
 void TfrmExplorer::placeRefreshButton()
 {
+    // As tall as the button and the line need in the fonts in use (a
+    // machine's Chinese font can be taller than the usual 22 px).
+    const int h
+        = std::max({ kStatusHeight, btnRefresh->sizeHint().height(), lblCustInfo->sizeHint().height() });
+    if (pnStatus->height() != h)
+        pnStatus->setFixedHeight(h);
     const int w = btnRefresh->sizeHint().width();
     const int x = std::max(pnStatus->width() - w - kStatusMargin, kStatusMargin);
-    btnRefresh->setGeometry(x, 0, w, kStatusHeight);
+    btnRefresh->setGeometry(x, 0, w, h);
     const int room = std::max(x - 2 * kStatusMargin, 0);
     const QString line = FitAccountLine(CustInfoHtml, room, [this](const QString& Html) {
         lblCustInfo->setText(Html);
@@ -641,7 +647,7 @@ void TfrmExplorer::placeRefreshButton()
     lblCustInfo->setText(line);
     lblCustInfo->setToolTip(line == CustInfoHtml ? QString() : CustInfoHtml);
     lblCustInfo->setGeometry(
-        kStatusMargin, 0, std::min(lblCustInfo->sizeHint().width(), std::max(room, 1)), kStatusHeight);
+        kStatusMargin, 0, std::min(lblCustInfo->sizeHint().width(), std::max(room, 1)), h);
 }
 
 namespace {

@@ -63,7 +63,7 @@ public:
     static constexpr int kClientWidth = 971;
     static constexpr int kQuoteWidth = 400;
     static constexpr int kAccountHeight = 231;
-    static constexpr int kStatusHeight = 22;
+    static constexpr int kStatusHeight = 22; // at least; taller when its font needs it
     static constexpr int kStatusMargin = 4;
     // Rows of the quote list and of the account grids that stay in sight
     // however small the window.
