@@ -6,6 +6,10 @@
 // 50 px free. Goal: our repaint at most half of QCustomPlot's time. The ratios
 // are printed at the end.
 
+#include "Public/Utils.h"
+#include "chart/ChartData.h"
+#include "chart/GP.h"
+
 #include <qcustomplot.h>
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -366,7 +371,116 @@ void BM_QCustomPlotRepaint(benchmark::State& State)
 }
 BENCHMARK(BM_QCustomPlotRepaint)->Arg(7)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// BM_GPRepaint: the chart control's repaint of the same scene, added with the control
+// ---------------------------------------------------------------- the chart
+
+// The same scene in the chart control: the bars as its input series, the
+// shipped MA, MACD, KDJ and RSI formulas in its four windows, gradients off.
+class TGPScene {
+public:
+    explicit TGPScene(int Pitch)
+    {
+        const TScene& s = scene();
+        m_gp.resize(kWidth, kHeight);
+        m_gp.SetShowBar3d(false);
+        m_gp.SetScale(Pitch);
+        m_gp.SetZhouQi(zeb::TWeekStyle::wsMin30);
+        m_gp.StkName = "XAUUSD";
+        std::vector<double> date, time;
+        for (double t : s.time) {
+            int y, m, d, h, n, sec, ms;
+            zeb::DecodeDateTime(zeb::UnixToDateTime(static_cast<int64_t>(t)), y, m, d, h, n, sec, ms);
+            date.push_back(y * 10000 + m * 100 + d);
+            time.push_back(h * 100 + n);
+        }
+        const std::pair<const char*, const std::vector<double>*> series[]
+            = { { "date", &date }, { "time", &time }, { "open", &s.open }, { "high", &s.high },
+                  { "low", &s.low }, { "close", &s.close } };
+        for (const auto& [name, values] : series)
+            m_gp.SetData(name, values->data(), static_cast<int>(values->size()), false);
+        m_gp.SetTechWindows(4);
+        const char* formulas[] = { "MA", "MACD", "KDJ", "RSI" };
+        for (int w = 0; w < 4; ++w) {
+            const std::string path
+                = std::string(ZEB_SOURCE_DIR "/resources/formulas/") + formulas[w] + ".WFC";
+            if (!m_gp.Gs(w).CompileFile(path))
+                std::fprintf(stderr, "cannot compile %s\n", path.c_str());
+        }
+        m_gp.SetDataValue("close", false, s.close.back(), true);
+
+        // The live path: the chart data holds the same bars.
+        m_data.Symbol = "XAUUSD";
+        zeb::TChartRequest r;
+        r.SetDataSymbol("XAUUSD");
+        r.SetPeriod(zeb::kPeriodM30);
+        m_data.SetRequest(r);
+        m_data.LocalNow = [] { return zeb::UnixToDateTime(1704153600 + kBars * 1800); };
+        std::string reply(reinterpret_cast<const char*>(r.Bytes.data()), r.Bytes.size());
+        for (int i = 0; i < kBars; ++i) {
+            char bar[zeb::kHistoryBarSize] = {};
+            const auto t = static_cast<uint32_t>(s.time[static_cast<std::size_t>(i)]);
+            std::memcpy(bar, &t, 4);
+            const double v[] = { s.open[static_cast<std::size_t>(i)], s.low[static_cast<std::size_t>(i)],
+                s.high[static_cast<std::size_t>(i)], s.close[static_cast<std::size_t>(i)] };
+            std::memcpy(bar + 4, v, sizeof v);
+            reply.append(bar, sizeof bar);
+        }
+        m_data.DoHistoryReply(static_cast<int>(reply.size()), reinterpret_cast<const uint8_t*>(reply.data()));
+        m_data.OnBarChanged
+            = [this](zeb::TChartDataContainer*, const zeb::TTickRec&, bool, zeb::TChartData& Bar) {
+                  m_gp.SetDataValue("high", false, Bar.High, false);
+                  m_gp.SetDataValue("low", false, Bar.Low, false);
+                  m_gp.SetDataValue("close", false, Bar.Close, true);
+              };
+    }
+
+    const QImage& Repaint() { return m_gp.RenderImage(); }
+
+    // One quote on the newest bar, through to the picture.
+    const QImage& Quote(double Bid)
+    {
+        zeb::TTickRec t;
+        t.SetSymbol("XAUUSD");
+        t.Bid = Bid;
+        t.Ask = Bid + 0.5;
+        t.Time = m_data.LastBar()->Time + 60;
+        m_data.ApplyTick(t);
+        return m_gp.RenderImage();
+    }
+    double LastClose() { return m_data.LastBar()->Close; }
+
+private:
+    zeb::TGP m_gp;
+    zeb::TChartDataContainer m_data;
+};
+
+void BM_GPRepaint(benchmark::State& State)
+{
+    TGPScene chart(static_cast<int>(State.range(0)));
+    for (auto _ : State) {
+        const QImage& image = chart.Repaint();
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
+    }
+    State.counters["bars"] = shownBars(static_cast<int>(State.range(0)));
+    if (const char* dir = std::getenv("ZEB_BENCH_PNG_DIR"))
+        chart.Repaint().save(QString("%1/chart_pitch%2.png").arg(dir).arg(State.range(0)));
+}
+BENCHMARK(BM_GPRepaint)->Arg(7)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One live quote end to end: the bar updated, the four windows' formulas run
+// over all 1,500 bars, the picture repainted.
+void BM_GPQuote(benchmark::State& State)
+{
+    TGPScene chart(static_cast<int>(State.range(0)));
+    const double base = chart.LastClose();
+    int i = 0;
+    for (auto _ : State) {
+        const QImage& image = chart.Quote(base + (i++ % 7) * 0.1);
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GPQuote)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // Collects the time per iteration of every run (the median when runs are
 // repeated), so that main can print ratios.
@@ -408,5 +522,10 @@ int main(int argc, char** argv)
         if (g != reporter.Times.end() && q != reporter.Times.end() && q->second > 0)
             std::printf("  pitch %s  %6.2f\n", pitch, g->second / q->second);
     }
+    auto quote = reporter.Times.find("BM_GPQuote/7");
+    auto repaint = reporter.Times.find("BM_GPRepaint/7");
+    if (quote != reporter.Times.end() && repaint != reporter.Times.end() && repaint->second > 0)
+        std::printf(
+            "one live quote end to end / repaint alone, pitch 7: %6.2f\n", quote->second / repaint->second);
     return 0;
 }

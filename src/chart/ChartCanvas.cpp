@@ -49,6 +49,9 @@ void TPainterCanvas::SetOrigin(int Top, int Width, int Height)
 
 void TPainterCanvas::SetAntialiasing(bool On)
 {
+    if (On == m_antialiasing)
+        return;
+    m_antialiasing = On;
     m_painter.setRenderHint(QPainter::Antialiasing, On);
 }
 
@@ -86,11 +89,26 @@ void TPainterCanvas::SetFontColor(TFormulaColor Color)
     m_fontColor = Color;
 }
 
+std::unordered_map<std::string, std::unique_ptr<TPainterCanvas::TFontEntry>>& TPainterCanvas::fonts()
+{
+    // Shared by every canvas of the GUI thread, where all painting runs.
+    static std::unordered_map<std::string, std::unique_ptr<TFontEntry>> cache;
+    return cache;
+}
+
 void TPainterCanvas::SetFont(const char* Name, int Size)
 {
-    QFont f(QString::fromLatin1(Name));
-    f.setPointSize(Size);
-    m_painter.setFont(f);
+    const std::string key = std::string(Name) + '/' + std::to_string(Size);
+    auto& slot = fonts()[key];
+    if (!slot) {
+        QFont f(QString::fromLatin1(Name));
+        f.setPointSize(Size);
+        slot = std::make_unique<TFontEntry>(TFontEntry { f, QFontMetrics(f), {}, {} });
+    }
+    if (m_font == slot.get())
+        return;
+    m_font = slot.get();
+    m_painter.setFont(m_font->Font);
 }
 
 void TPainterCanvas::SetTextBackground(bool Opaque, TFormulaColor Color)
@@ -128,6 +146,12 @@ void TPainterCanvas::FrameRect(const QRect& R, TFormulaColor Color)
 
 void TPainterCanvas::Line(int X1, int Y1, int X2, int Y2)
 {
+    if (plainPen() && (X1 == X2 || Y1 == Y2)) {
+        m_painter.fillRect(
+            QRect(QPoint(std::min(X1, X2), std::min(Y1, Y2)), QPoint(std::max(X1, X2), std::max(Y1, Y2))),
+            qcolor(m_penColor));
+        return;
+    }
     applyPen();
     m_painter.drawLine(X1, Y1, X2, Y2);
 }
@@ -144,12 +168,23 @@ void TPainterCanvas::Rectangle(const QRect& R)
 {
     if (R.width() <= 0 || R.height() <= 0)
         return;
-    if (!m_brushClear)
-        m_painter.fillRect(R, qcolor(m_brushColor));
     if (m_penWidth == 1 && m_penStyle == TPenStyle::Solid) {
+        // The outline is the rectangle filled in the pen's colour; a body in
+        // another colour goes over its inside.
+        if (!m_brushClear && (m_brushColor == m_penColor || R.width() <= 2 || R.height() <= 2)) {
+            m_painter.fillRect(R, qcolor(m_penColor));
+            return;
+        }
+        if (!m_brushClear) {
+            m_painter.fillRect(R, qcolor(m_penColor));
+            m_painter.fillRect(R.adjusted(1, 1, -1, -1), qcolor(m_brushColor));
+            return;
+        }
         FrameRect(R, m_penColor);
         return;
     }
+    if (!m_brushClear)
+        m_painter.fillRect(R, qcolor(m_brushColor));
     applyPen();
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawRect(R.adjusted(0, 0, -1, -1));
@@ -173,20 +208,51 @@ void TPainterCanvas::GradientRect(const QRect& R, TFormulaColor From, TFormulaCo
     m_painter.fillRect(R, g);
 }
 
+// Labels come back paint after paint; a font's cache is dropped whole when it
+// has grown past what a chart can show at once.
+constexpr qsizetype kTextCacheLimit = 4096;
+
+const QStaticText& TPainterCanvas::laidOut(const QString& Text)
+{
+    auto it = m_font->Texts.find(Text);
+    if (it != m_font->Texts.end())
+        return *it;
+    if (m_font->Texts.size() >= kTextCacheLimit)
+        m_font->Texts.clear();
+    QStaticText t(Text);
+    t.setTextFormat(Qt::PlainText);
+    t.setPerformanceHint(QStaticText::AggressiveCaching);
+    t.prepare(QTransform(), m_font->Font);
+    return *m_font->Texts.insert(Text, t);
+}
+
+int TPainterCanvas::widthOf(const QString& Text)
+{
+    auto it = m_font->Widths.find(Text);
+    if (it != m_font->Widths.end())
+        return *it;
+    if (m_font->Widths.size() >= kTextCacheLimit)
+        m_font->Widths.clear();
+    return *m_font->Widths.insert(Text, m_font->Metrics.horizontalAdvance(Text));
+}
+
 void TPainterCanvas::Text(int X, int Y, const QString& Text)
 {
-    const QFontMetrics fm = m_painter.fontMetrics();
+    if (!m_font)
+        SetFont("Tahoma", 8);
     if (m_textOpaque)
-        m_painter.fillRect(QRect(X, Y, fm.horizontalAdvance(Text), fm.height()), qcolor(m_textBack));
+        m_painter.fillRect(QRect(X, Y, widthOf(Text), m_font->Metrics.height()), qcolor(m_textBack));
     m_painter.setPen(qcolor(m_fontColor));
-    m_painter.drawText(X, Y + fm.ascent(), Text);
+    // A static text's position is the top left of its line.
+    m_painter.drawStaticText(X, Y, laidOut(Text));
     m_penDirty = true;
 }
 
 QSize TPainterCanvas::TextExtent(const QString& Text)
 {
-    const QFontMetrics fm = m_painter.fontMetrics();
-    return QSize(fm.horizontalAdvance(Text), fm.height());
+    if (!m_font)
+        SetFont("Tahoma", 8);
+    return QSize(widthOf(Text), m_font->Metrics.height());
 }
 
 void TPainterCanvas::Image(int X, int Y, const QImage& Image)

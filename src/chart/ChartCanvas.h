@@ -8,13 +8,19 @@
 
 #include "formula/LineCanvas.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
@@ -102,7 +108,25 @@ public:
 
 private:
     void applyPen();
+    // A solid one-pixel pen without anti-aliasing: straight lines of it are
+    // rectangles, which the raster engine fills without stroking.
+    bool plainPen() const { return m_penWidth == 1 && m_penStyle == TPenStyle::Solid && !m_antialiasing; }
     QPainter& m_painter;
+    bool m_antialiasing = false;
+    // Fonts and their metrics by name and size, and laid-out texts by font and
+    // text: the chart draws the same few fonts and mostly the same labels on
+    // every paint, and finding a font or shaping a text costs more than
+    // drawing it.
+    struct TFontEntry {
+        QFont Font;
+        QFontMetrics Metrics;
+        QHash<QString, QStaticText> Texts;
+        QHash<QString, int> Widths;
+    };
+    const QStaticText& laidOut(const QString& Text);
+    int widthOf(const QString& Text);
+    std::unordered_map<std::string, std::unique_ptr<TFontEntry>>& fonts();
+    TFontEntry* m_font = nullptr;
     TFormulaColor m_penColor = kChartWhite;
     int m_penWidth = 1;
     TPenStyle m_penStyle = TPenStyle::Solid;
