@@ -133,6 +133,7 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(
     m_set.Assign(Shared);
     m_set.FileName = Shared.FileName;
     setFont(dialogFont());
+    setModal(true);
     setFixedSize(563, 392);
     setWindowTitle(text("Caption", "技术指标"));
 

@@ -5,6 +5,8 @@
 
 #include "chart/Indicators.h"
 
+#include "Public/ClientConfig.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -52,10 +54,10 @@ private:
 class TfrmIndicatorsCfg : public QDialog {
     Q_OBJECT
 public:
-    // EditMode is the "Debug" switch of the client configuration: the
-    // indicators themselves can then be added, deleted and rewritten.
-    TfrmIndicatorsCfg(
-        TIndicators& Shared, TSYSResources* Resources, bool EditMode, QWidget* Parent = nullptr);
+    // Edit mode (by default the "Debug" switch of the client configuration):
+    // the indicators themselves can be added, deleted and rewritten.
+    TfrmIndicatorsCfg(TIndicators& Shared, TSYSResources* Resources, bool EditMode = ReportDesign,
+        QWidget* Parent = nullptr);
 
     // The questions the dialog asks, replaceable (the defaults are modal
     // boxes). AskName gives the new name (UTF-8) or false.

@@ -628,6 +628,15 @@ TEST_F(IndicatorDialogs, ConfigParametersOnCopyUntilOk)
 
 TEST_F(IndicatorDialogs, ConfigEditMode)
 {
+    // Edit mode follows the "Debug" switch unless told.
+    for (bool debug : { false, true }) {
+        ReportDesign = debug;
+        TfrmIndicatorsCfg byDefault(Shared, nullptr);
+        EXPECT_EQ(byDefault.AddButton()->isHidden(), !debug);
+        EXPECT_EQ(byDefault.IndicatorGrid()->editTriggers() == QAbstractItemView::NoEditTriggers, !debug);
+    }
+    ReportDesign = false;
+
     TfrmIndicatorsCfg dlg(Shared, nullptr, true);
     EXPECT_FALSE(dlg.AddButton()->isHidden());
     EXPECT_FALSE(dlg.DeleteButton()->isHidden());
