@@ -10,8 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     zeb::TIndicators set;
-    if (!set.LoadFromXml(std::string_view(reinterpret_cast<const char*>(Data), Size)))
-        return set.Count() == 0 ? 0 : (std::abort(), 0);
+    if (!set.LoadFromXml(std::string_view(reinterpret_cast<const char*>(Data), Size))) {
+        if (set.Count() != 0) // a failed read leaves the set empty
+            std::abort();
+        return 0;
+    }
     const std::string first = set.ToXml();
     zeb::TIndicators again;
     if (!again.LoadFromXml(first) || again.ToXml() != first)
