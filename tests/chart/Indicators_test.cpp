@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QXmlStreamReader>
 
@@ -428,6 +429,30 @@ TEST_F(IndicatorChart, FailingFormulaLeavesItsWindowEmpty)
     EXPECT_EQ(Chart.TechWindows(), 2);
     EXPECT_TRUE(Chart.Gs(1).Program().empty());
     EXPECT_FALSE(shows(1, "w1x"));
+}
+
+TEST_F(IndicatorChart, ListDialogRemovesAndRecompiles)
+{
+    List.IndicatorNames = { "A", "W1", "W2" };
+    List.ApplyIndicators(Chart);
+    ASSERT_EQ(Chart.TechWindows(), 3);
+    for (bool clear : { false, true }) {
+        SCOPED_TRACE(clear);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TfrmChartObjs*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            seen = true;
+            if (clear)
+                dlg->List()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+            QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        });
+        EXPECT_EQ(List.ShowIndicatorList(Chart, nullptr), clear);
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(List.IndicatorNames, (std::vector<std::string> { "A", "W2" }));
+    EXPECT_EQ(Chart.TechWindows(), 2);
+    EXPECT_TRUE(shows(1, "w2x"));
 }
 
 TEST_F(IndicatorChart, TemplateFile)
