@@ -27,13 +27,18 @@ if [ $HEADLESS -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]
 fi
 
 # The program folder: the dealer's descriptor (written once it listens), the
-# language files and the default indicator formulas.
+# language files, the default indicator formulas and the indicator set.
 mkdir -p "$HOME_DIR/formulas"
 rm -f "$HOME_DIR/Distribution.dst"
 cp "$ROOT"/resources/formulas/*.WFC "$HOME_DIR/formulas/"
 for lng in "$BIN"/*.lng; do
   [ -e "$lng" ] && cp "$lng" "$HOME_DIR/"
 done
+# The indicator set built from those formulas, and the charts' template (kept
+# once there, as "保存模板" rewrites it).
+[ -s "$BIN/Chart.ind" ] || { log "$BIN/Chart.ind is missing: the build did not produce it"; exit 1; }
+cp "$BIN/Chart.ind" "$HOME_DIR/"
+[ -e "$HOME_DIR/chartind.dat" ] || printf 'MA\r\nMACD\r\n' >"$HOME_DIR/chartind.dat"
 
 # The dealer, on ports the system picks, its standard input kept open so that
 # "quit" stops it.
