@@ -411,6 +411,7 @@ void TGP::render()
         TPainterCanvas canvas(painter);
         PaintPicture(canvas);
         m_pictureValid = true;
+        ++m_pictureCount;
     }
     m_image = m_picture; // shared until the painter below writes to it
     QPainter painter(&m_image);

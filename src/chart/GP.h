@@ -193,6 +193,8 @@ public:
     // Redraw into the image even while hidden (for files and tests).
     const QImage& RenderImage();
     const QImage& Image() const { return m_image; }
+    // How often the windows' picture has been drawn onto the image.
+    int PictureCount() const { return m_pictureCount; }
 
     std::function<void(TGP* Sender, double Open, double High, double Low, double Close, double DateTime)>
         OnShowKLineEvent;
@@ -269,6 +271,7 @@ private:
     QImage m_picture;
     bool m_pictureValid = false;
     bool m_imageValid = false;
+    int m_pictureCount = 0;
 
     // Mouse.
     QPoint m_press { -1, -1 };
