@@ -630,7 +630,7 @@ void TGP::mousePressEvent(QMouseEvent* Event)
         SetCurrentWindow(m_hitWindow);
         Redraw();
     }
-    QWidget::mousePressEvent(Event);
+    Event->accept();
 }
 
 void TGP::mouseMoveEvent(QMouseEvent* Event)
@@ -644,7 +644,6 @@ void TGP::mouseMoveEvent(QMouseEvent* Event)
             HitTest(pos.x(), pos.y());
         if (m_showCursor)
             RedrawCursor();
-        QWidget::mouseMoveEvent(Event);
         return;
     }
     if (m_drawing && m_placed > 0) {
@@ -674,10 +673,9 @@ void TGP::mouseMoveEvent(QMouseEvent* Event)
 void TGP::mouseReleaseEvent(QMouseEvent* Event)
 {
     m_press = QPoint(-1, -1);
-    if (!m_drawing) {
-        QWidget::mouseReleaseEvent(Event);
+    Event->accept();
+    if (!m_drawing)
         return;
-    }
     const QPoint pos = Event->position().toPoint();
     m_cursor = pos;
     if (m_placed > 0) {
