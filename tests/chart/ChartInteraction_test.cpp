@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,17 @@ TEST_F(ChartInteraction, MouseCrossHairRepaintsOverTheKeptPicture)
     }
     EXPECT_EQ(gp.PictureCount(), afterClick);
     EXPECT_NE(gp.Image().cacheKey(), image);
+    // The kept picture has no title lines and no cross-hair; the layer over
+    // it has them.
+    TRecordingCanvas picture, layer;
+    gp.PaintPicture(picture);
+    gp.PaintCursor(layer);
+    EXPECT_EQ(picture.FindText(QStringLiteral("000001")), nullptr);
+    EXPECT_NE(layer.FindText(QStringLiteral("000001")), nullptr);
+    int vertical = 0;
+    for (const auto* c : layer.Of(TOp::Line))
+        vertical += c->Points[0].x() == 140 && c->Points[1].x() == 140;
+    EXPECT_EQ(vertical, 3); // through every window
 
     // Scrolling draws the picture afresh.
     drag({ 300, 100 }, { 290, 100 });
@@ -304,6 +316,21 @@ TEST_F(ChartInteraction, MouseCrossHairRepaintsOverTheKeptPicture)
     EXPECT_TRUE(gp.ShowCursor());
     doubleClick({ 300, 100 });
     EXPECT_FALSE(gp.ShowCursor());
+}
+
+TEST_F(ChartInteraction, WheelEvents)
+{
+    TGP& gp = chart();
+    int up = 0, down = 0;
+    gp.OnMouseWheelUp = [&](TGP*) { ++up; };
+    gp.OnMouseWheelDown = [&](TGP*) { ++down; };
+    for (int delta : { 120, -120, 120, 15 }) {
+        QWheelEvent e(QPointF(100, 100), gp.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, delta),
+            Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&gp, &e);
+    }
+    EXPECT_EQ(up, 2);
+    EXPECT_EQ(down, 1);
 }
 
 TEST_F(ChartInteraction, PlacingATrendLine)
