@@ -168,26 +168,22 @@ TChartWindow::TChartWindow(TChartWindow* Parent)
 {
 }
 
-struct TChartWindow::TPlot {
-    int W = 0, H = 0;
-    int Top = 0, Bottom = 0, Left = 0, Right = 0, Wr = 0, Th = 0;
-    int B0 = 0, E = 0;
-    double Pitch = 1;
-    int Body = 1;
-    double Max = 0, Min = 0, K = 0;
-    TFormulaColor Back = kChartBlack;
-    bool Bar3d = false;
+int TChartWindow::TPlot::X(int I) const
+{
+    return static_cast<int>(std::trunc(Pitch * (I - B0))) + Left;
+}
 
-    int X(int I) const { return static_cast<int>(std::trunc(Pitch * (I - B0))) + Left; }
-    int Centre(int I) const { return X(I) + static_cast<int>(Pitch / 2); }
-    int Y(double V) const
-    {
-        // Far outside the plot is as good as the edge, and stays an int.
-        const double d = std::clamp((V - Min) * K, -1e6, 1e6);
-        return H - static_cast<int>(std::trunc(d)) - Bottom;
-    }
-    int PlotBottom() const { return H - Bottom; }
-};
+int TChartWindow::TPlot::Centre(int I) const
+{
+    return X(I) + static_cast<int>(Pitch / 2);
+}
+
+int TChartWindow::TPlot::Y(double V) const
+{
+    // Far outside the plot is as good as the edge, and stays an int.
+    const double d = std::clamp((V - Min) * K, -1e6, 1e6);
+    return H - static_cast<int>(std::trunc(d)) - Bottom;
+}
 
 double TChartWindow::valueAt(const std::string& Name, int Bar)
 {
@@ -200,7 +196,14 @@ double TChartWindow::valueAt(const std::string& Name, int Bar)
 void TChartWindow::DrawWindow(
     TChartCanvas& Canvas, int W, int H, int Top, int FirstBar, int CursorY, int CursorX, double Pitch)
 {
-    TPlot P;
+    DrawPicture(Canvas, W, H, Top, FirstBar, Pitch);
+    DrawCursor(Canvas, CursorY, CursorX);
+}
+
+void TChartWindow::DrawPicture(TChartCanvas& Canvas, int W, int H, int Top, int FirstBar, double Pitch)
+{
+    TPlot& P = m_plot;
+    P = TPlot {};
     P.W = W;
     P.H = H;
     P.Back = Color;
@@ -325,18 +328,6 @@ void TChartWindow::DrawWindow(
     // 4. Label format.
     m_format = TValueFormat::ForTop(mx);
 
-    // 13 (first half). The bar under the cross-hair, needed by the title.
-    const bool cursorOn = ShowCursor || CursorY == -2;
-    CursorBar = -1;
-    CursorValue = kNoValue;
-    if (cursorOn && P.E > P.B0) {
-        const int bar
-            = CursorY == -2 ? CursorX : static_cast<int>(std::trunc((CursorX - P.Left) / P.Pitch)) + P.B0;
-        if (CursorY == -2 || CursorX >= 0)
-            CursorBar = std::clamp(bar, P.B0, P.E - 1);
-    }
-    const int valueBar = CursorBar >= 0 ? CursorBar : P.E - 1;
-
     // 6. Axis panels.
     const TFormulaColor panel = lighter(Color, 60);
     if (ShowLeftAxis) {
@@ -348,39 +339,8 @@ void TChartWindow::DrawWindow(
         Canvas.FrameRect(QRect(P.Wr, 0, kAxisWidth, H), LineColor);
     }
 
-    // 5. Title.
-    if (ShowTitle) {
-        QString title = shown(Gs.SymbolName.empty() ? Gs.SymbolLabel : Gs.SymbolName);
-        if (!Gs.PeriodText.empty())
-            title += "(" + shown(Gs.PeriodText) + ")";
-        if (!Gs.TechName().empty())
-            title += " " + shown(UpperCase(Gs.TechName())) + " ";
-        Canvas.SetFont(kAxisFont, 8);
-        Canvas.SetFontColor(inverse(Color));
-        Canvas.SetTextBackground(IsMain && Focused, kTitleFocus);
-        int x = P.Left + 2;
-        Canvas.Text(x, 2, title);
-        x += Canvas.TextExtent(title).width() + 3;
-        Canvas.SetTextBackground(false, Color);
-        if (drawing) {
-            for (const TOutputEntry& e : entries) {
-                if (e.Args.empty() || e.Kind == "drawicon" || e.Kind == "drawtext" || e.Kind == "ployline")
-                    continue;
-                const Tbian* s = Gs.SeriesByName(e.Args[0]);
-                if (!s)
-                    continue;
-                TPenProbe pen;
-                Gs.ApplyLineAttributes(pen, e.Attributes);
-                const double v = valueBar >= 0 && valueBar < s->count ? s->at(valueBar) : kNoValue;
-                const QString text = QString::fromStdString(UpperCase(e.Args[0])) + ":"
-                    + (usable(v) ? m_format.Format(v).trimmed() : QStringLiteral("-"));
-                Canvas.SetFontColor(pen.Color);
-                Canvas.Text(x, 2, text);
-                x += Canvas.TextExtent(text).width() + 3;
-            }
-        }
-    }
-
+    m_entries = std::move(entries);
+    m_drawing = drawing;
     if (!drawing)
         return;
 
@@ -454,7 +414,7 @@ void TChartWindow::DrawWindow(
 
     // 11. Output entries (the K-line first).
     Canvas.SetAntialiasing(false);
-    for (const TOutputEntry& e : entries)
+    for (const TOutputEntry& e : m_entries)
         drawEntry(Canvas, P, e);
     Canvas.SetAntialiasing(false);
     Canvas.SetPenStyle(TPenStyle::Solid);
@@ -519,6 +479,70 @@ void TChartWindow::DrawWindow(
         }
     }
 
+    // 14. Drawing objects.
+    if (ShowObjects)
+        drawObjects(Canvas, P);
+}
+
+void TChartWindow::DrawCursor(TChartCanvas& Canvas, int CursorY, int CursorX)
+{
+    const TPlot& P = m_plot;
+    const int H = P.H;
+    const double mx = P.Max;
+    const bool drawing = m_drawing;
+    const std::vector<TOutputEntry>& entries = m_entries;
+    const Tbian* close = Gs.FindSeries("close");
+    const Tbian* date = Gs.FindSeries("date");
+    const Tbian* time = Gs.FindSeries("time");
+
+    // 13 (first half). The bar under the cross-hair, needed by the title.
+    const bool cursorOn = ShowCursor || CursorY == -2;
+    CursorBar = -1;
+    CursorValue = kNoValue;
+    if (cursorOn && P.E > P.B0) {
+        const int bar
+            = CursorY == -2 ? CursorX : static_cast<int>(std::trunc((CursorX - P.Left) / P.Pitch)) + P.B0;
+        if (CursorY == -2 || CursorX >= 0)
+            CursorBar = std::clamp(bar, P.B0, P.E - 1);
+    }
+    const int valueBar = CursorBar >= 0 ? CursorBar : P.E - 1;
+
+    // 5. Title.
+    if (ShowTitle) {
+        QString title = shown(Gs.SymbolName.empty() ? Gs.SymbolLabel : Gs.SymbolName);
+        if (!Gs.PeriodText.empty())
+            title += "(" + shown(Gs.PeriodText) + ")";
+        if (!Gs.TechName().empty())
+            title += " " + shown(UpperCase(Gs.TechName())) + " ";
+        Canvas.SetFont(kAxisFont, 8);
+        Canvas.SetFontColor(inverse(Color));
+        Canvas.SetTextBackground(IsMain && Focused, kTitleFocus);
+        int x = P.Left + 2;
+        Canvas.Text(x, 2, title);
+        x += Canvas.TextExtent(title).width() + 3;
+        Canvas.SetTextBackground(false, Color);
+        if (drawing) {
+            for (const TOutputEntry& e : entries) {
+                if (e.Args.empty() || e.Kind == "drawicon" || e.Kind == "drawtext" || e.Kind == "ployline")
+                    continue;
+                const Tbian* s = Gs.SeriesByName(e.Args[0]);
+                if (!s)
+                    continue;
+                TPenProbe pen;
+                Gs.ApplyLineAttributes(pen, e.Attributes);
+                const double v = valueBar >= 0 && valueBar < s->count ? s->at(valueBar) : kNoValue;
+                const QString text = QString::fromStdString(UpperCase(e.Args[0])) + ":"
+                    + (usable(v) ? m_format.Format(v).trimmed() : QStringLiteral("-"));
+                Canvas.SetFontColor(pen.Color);
+                Canvas.Text(x, 2, text);
+                x += Canvas.TextExtent(text).width() + 3;
+            }
+        }
+    }
+
+    if (!drawing)
+        return;
+
     // 13. Cross-hair.
     if (cursorOn && CursorBar >= 0) {
         int y = CursorY;
@@ -565,6 +589,34 @@ void TChartWindow::DrawWindow(
             Canvas.Text(tx, ty, text);
             Canvas.SetTextBackground(false, Color);
         }
+    }
+}
+
+TObjectPlot TChartWindow::ObjectPlot() const
+{
+    TObjectPlot o;
+    o.Left = m_plot.Left;
+    o.Top = m_plot.Top;
+    o.Right = m_plot.Wr - 1;
+    o.Bottom = m_plot.H - m_plot.Bottom;
+    o.TopValue = m_plot.Max;
+    o.BottomValue = m_plot.Min;
+    o.Pitch = m_plot.Pitch;
+    o.TextHeight = m_plot.Th - 2;
+    return o;
+}
+
+void TChartWindow::drawObjects(TChartCanvas& Canvas, const TPlot& P)
+{
+    if (Objects.empty())
+        return;
+    const TObjectPlot plot = ObjectPlot();
+    for (const XXLine& o : Objects) {
+        std::array<QPoint, 3> pts;
+        for (std::size_t k = 0; k < 3; ++k)
+            pts[k] = QPoint(static_cast<int>(std::trunc(P.Pitch * (o.Bar[k] - P.B0) + P.Body / 2.0)) + P.Left,
+                P.Y(o.Price[k]));
+        DrawObject(Canvas, o, pts, plot);
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// One window of the chart: its formula interpreter, what it shows, and the
-// routine that draws it (axes, title with the current values, K-lines, the
-// last price, every entry of the output list of its last run, the time axis
-// and the cross-hair).
+// One window of the chart: its formula interpreter, what it shows, its
+// drawing objects, and the routine that draws it (axes, title with the
+// current values, K-lines, the last price, every entry of the output list of
+// its last run, the time axis, the drawing objects and the cross-hair).
 
 #include "chart/ChartCanvas.h"
+#include "chart/DrawObjects.h"
 #include "formula/GS.h"
 
 #include <QRect>
@@ -65,6 +66,9 @@ public:
     // per name; null: not told.
     TFormulaMessages* Messages = nullptr;
 
+    // Drawn after the outputs when ShowObjects is on.
+    std::vector<XXLine> Objects;
+
     // Left by each paint.
     float TopValue = 0;
     float BottomValue = 0;
@@ -77,13 +81,37 @@ public:
     // is no cross-hair and -2 in keyboard mode, where CursorX is a bar index.
     void DrawWindow(
         TChartCanvas& Canvas, int W, int H, int Top, int FirstBar, int CursorY, int CursorX, double Pitch);
+    // DrawWindow in two layers, so that a moving cross-hair repaints only
+    // the second over a kept picture of the first: the picture is everything
+    // but the title line and the cross-hair; DrawCursor draws those over it,
+    // by what the last DrawPicture saw.
+    void DrawPicture(TChartCanvas& Canvas, int W, int H, int Top, int FirstBar, double Pitch);
+    void DrawCursor(TChartCanvas& Canvas, int CursorY, int CursorX);
+    // The plot of the last paint for the drawing objects, in the window's
+    // coordinates.
+    TObjectPlot ObjectPlot() const;
 
     // What the last paint saw; the tests read it.
     int LastBar() const { return m_end - 1; }
     const TValueFormat& ValueFormat() const { return m_format; }
 
 private:
-    struct TPlot;
+    struct TPlot {
+        int W = 0, H = 0;
+        int Top = 0, Bottom = 0, Left = 0, Right = 0, Wr = 0, Th = 0;
+        int B0 = 0, E = 0;
+        double Pitch = 1;
+        int Body = 1;
+        double Max = 0, Min = 0, K = 0;
+        TFormulaColor Back = kChartBlack;
+        bool Bar3d = false;
+
+        int X(int I) const;
+        int Centre(int I) const;
+        int Y(double V) const;
+        int PlotBottom() const { return H - Bottom; }
+    };
+    void drawObjects(TChartCanvas& Canvas, const TPlot& P);
     double valueAt(const std::string& Name, int Bar);
     void drawEntry(TChartCanvas& Canvas, const TPlot& P, const TOutputEntry& E);
     void drawKLine(TChartCanvas& Canvas, const TPlot& P, const TOutputEntry& E);
@@ -95,6 +123,10 @@ private:
 
     TValueFormat m_format;
     int m_end = 0;
+    // What DrawPicture saw, for DrawCursor.
+    TPlot m_plot;
+    std::vector<TOutputEntry> m_entries;
+    bool m_drawing = false;
     std::vector<std::string> m_reported; // undefined names already told
 };
 

@@ -2,10 +2,19 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
+#include "chart/AddStr.h"
 #include "chart/ChartCanvas.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QResizeEvent>
+#include <QStyleOptionMenuItem>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +70,7 @@ TGP::TGP(QWidget* Parent)
     m_windows[0]->IsMain = true;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     setMinimumSize(10, 10);
 }
 
@@ -121,7 +131,9 @@ void TGP::SetShowTop(bool Value)
 void TGP::SetShowCursor(bool Value)
 {
     m_showCursor = Value;
-    Redraw();
+    if (!Value)
+        m_cursor = QPoint(-1, -1);
+    RedrawCursor();
 }
 
 void TGP::SetHigh(bool Value)
@@ -315,6 +327,12 @@ void TGP::applyWindowFlags()
 
 void TGP::PaintTo(TChartCanvas& Canvas)
 {
+    PaintPicture(Canvas);
+    PaintCursor(Canvas);
+}
+
+void TGP::PaintPicture(TChartCanvas& Canvas)
+{
     const int W = width();
     if (!m_heightsKnown)
         layoutWindows();
@@ -325,8 +343,6 @@ void TGP::PaintTo(TChartCanvas& Canvas)
     main.SymbolName = StkName;
     main.SymbolLabel = StkLabel;
     main.PeriodText = Week;
-    if (m_cursor.y() != -2 && (m_cursor.x() < 0 || m_cursor.x() > W - kAxisWidth || m_cursor.x() > W))
-        m_cursor = QPoint(-1, -1);
 
     computeScale(W);
     applyWindowFlags();
@@ -339,11 +355,34 @@ void TGP::PaintTo(TChartCanvas& Canvas)
             Canvas.FillRect(QRect(0, 0, W, h), m_color);
         else
             Canvas.GradientRect(QRect(0, 0, W, h), FillColor, m_color);
-        const int cy = m_cursor.y() == -2 ? -2 : m_cursor.y() < 0 ? -1 : m_cursor.y() - top;
-        Window(i).DrawWindow(Canvas, W, h, top, m_leftBar, cy, m_cursor.x(), m_scale);
+        Window(i).DrawPicture(Canvas, W, h, top, m_leftBar, m_scale);
         top += h;
     }
     Canvas.SetOrigin(0, W, height());
+}
+
+void TGP::PaintCursor(TChartCanvas& Canvas)
+{
+    const int W = width();
+    TGS& main = Gs(0);
+    main.SymbolName = StkName;
+    main.SymbolLabel = StkLabel;
+    main.PeriodText = Week;
+    if (m_cursor.y() != -2 && (m_cursor.x() < 0 || m_cursor.x() > W - kAxisWidth || m_cursor.x() > W))
+        m_cursor = QPoint(-1, -1);
+    applyWindowFlags();
+
+    int top = 0;
+    for (int i = 0; i < m_techWindows; ++i) {
+        const int h = m_heights[static_cast<std::size_t>(i)];
+        Canvas.SetOrigin(top, W, h);
+        const int cy = m_cursor.y() == -2 ? -2 : m_cursor.y() < 0 ? -1 : m_cursor.y() - top;
+        Window(i).DrawCursor(Canvas, cy, m_cursor.x());
+        top += h;
+    }
+    Canvas.SetOrigin(0, W, height());
+    if (m_drawing && m_placed > 0)
+        drawPending(Canvas);
 
     const int bar = Window(0).CursorBar;
     if (OnShowKLineEvent && bar >= 0 && bar < BarCount()) {
@@ -363,22 +402,42 @@ void TGP::PaintTo(TChartCanvas& Canvas)
 
 void TGP::render()
 {
-    if (m_image.size() != size())
-        m_image = QImage(size(), QImage::Format_RGB32);
+    if (m_picture.size() != size()) {
+        m_picture = QImage(size(), QImage::Format_RGB32);
+        m_pictureValid = false;
+    }
+    if (!m_pictureValid) {
+        QPainter painter(&m_picture);
+        TPainterCanvas canvas(painter);
+        PaintPicture(canvas);
+        m_pictureValid = true;
+        ++m_pictureCount;
+    }
+    m_image = m_picture; // shared until the painter below writes to it
     QPainter painter(&m_image);
     TPainterCanvas canvas(painter);
-    PaintTo(canvas);
+    PaintCursor(canvas);
+    m_imageValid = true;
 }
 
 const QImage& TGP::RenderImage()
 {
-    if (width() > 9 && height() > 0)
+    if (width() > 9 && height() > 0) {
+        m_pictureValid = false;
         render();
+    }
     return m_image;
 }
 
 void TGP::Redraw()
 {
+    m_pictureValid = false;
+    RedrawCursor();
+}
+
+void TGP::RedrawCursor()
+{
+    m_imageValid = false;
     if (!isVisible() || m_updateLock > 0 || width() <= 9)
         return;
     render();
@@ -393,7 +452,7 @@ void TGP::EndUpdate()
 
 void TGP::paintEvent(QPaintEvent*)
 {
-    if (m_image.size() != size())
+    if (m_image.size() != size() || !m_imageValid)
         render();
     QPainter p(this);
     p.drawImage(0, 0, m_image);
@@ -404,6 +463,528 @@ void TGP::resizeEvent(QResizeEvent* Event)
     QWidget::resizeEvent(Event);
     resizeWindows();
     Redraw();
+}
+
+// ---- hit test, zoom, objects ------------------------------------------------
+
+int TGP::WindowTop(int Index) const
+{
+    int top = 0;
+    for (int i = 0; i < Index && i < kWindows; ++i)
+        top += m_heights[static_cast<std::size_t>(i)];
+    return top;
+}
+
+void TGP::HitTest(int X, int Y)
+{
+    const int W = width();
+    const int H = height();
+    m_weiStyle = TWeiStyle::wsNone;
+    m_hitWindow = -1;
+    m_hitBorder = -1;
+    if (m_techWindows == 1) {
+        m_weiStyle = TWeiStyle::wsGS1;
+        m_hitWindow = 0;
+        if (Y >= H - 18) {
+            m_weiStyle = TWeiStyle::wsTab;
+            m_hitWindow = -1;
+        }
+    } else if (Y >= H - 18) {
+        m_weiStyle = TWeiStyle::wsTab;
+    } else {
+        for (int i = 0; i < m_techWindows && m_hitWindow < 0; ++i) {
+            const int top = WindowTop(i);
+            const int bottom = top + m_heights[static_cast<std::size_t>(i)];
+            if (X >= 0 && X <= W - kAxisWidth && Y >= top + 1 && Y <= bottom - 1) {
+                m_weiStyle = static_cast<TWeiStyle>(static_cast<int>(TWeiStyle::wsGS1) + i);
+                m_hitWindow = i;
+            }
+        }
+        const int left = ShowLeft ? kAxisWidth : 0;
+        for (int i = 1; i < m_techWindows && m_hitWindow < 0 && m_hitBorder < 0; ++i) {
+            const int y = WindowTop(i);
+            if (X >= left && X <= W - kAxisWidth && Y >= y - 1 && Y <= y + 1) {
+                m_weiStyle = TWeiStyle::wsKSize;
+                m_hitBorder = i;
+            }
+        }
+    }
+    if (m_weiStyle == TWeiStyle::wsKSize)
+        setCursor(Qt::SplitVCursor);
+    else
+        unsetCursor();
+}
+
+void TGP::ZoomIn()
+{
+    if (m_scale * 6 >= width() || ShowFs)
+        return;
+    m_scale *= 2;
+    Redraw();
+}
+
+void TGP::ZoomOut()
+{
+    if (m_scale < 2 || ShowFs)
+        return;
+    m_scale = std::max(m_scale / 2, 1);
+    Redraw();
+}
+
+void TGP::StartDrawing(int32_t Kind, TFormulaColor Color)
+{
+    m_drawing = true;
+    m_pending.Kind = Kind;
+    m_pending.Color = Color == 0 ? m_lineColor : Color;
+    m_pending.Width = 1;
+    m_pending.PenStyle = 0;
+    m_placed = 0;
+    m_points = {};
+}
+
+void TGP::ClearDrawings()
+{
+    for (int i = 0; i < kWindows; ++i)
+        Window(i).Objects.clear();
+    Redraw();
+}
+
+QPoint TGP::confined(QPoint P) const
+{
+    const TObjectPlot plot = m_windows[0]->ObjectPlot();
+    return QPoint(std::clamp(P.x(), plot.Left, std::max(plot.Left, plot.Right)),
+        std::clamp(P.y(), plot.Top, std::max(plot.Top, plot.Bottom)));
+}
+
+void TGP::drawPending(TChartCanvas& Canvas)
+{
+    const TObjectPlot plot = m_windows[0]->ObjectPlot();
+    std::array<QPoint, 3> pts;
+    for (std::size_t k = 0; k < 3; ++k)
+        pts[k] = QPoint(m_points[k].X, static_cast<int>(m_points[k].Y));
+    Canvas.SetOrigin(0, plot.Right + 1, plot.Bottom + 1);
+    DrawObject(Canvas, m_pending, pts, plot);
+    Canvas.SetOrigin(0, width(), height());
+}
+
+void TGP::finishObject()
+{
+    m_drawing = false;
+    if (m_pending.Kind == okText) {
+        std::string text = m_pending.Text;
+        TFormulaColor color = m_pending.Color;
+        int size = 8;
+        bool ok = false;
+        if (AskText) {
+            ok = AskText(text, color, size);
+        } else {
+            TAddStr dialog(window());
+            dialog.SetText(QString::fromStdString(GbkToUtf8(text)));
+            dialog.SetColor(color);
+            dialog.SetFontSize(size);
+            ok = dialog.exec() == QDialog::Accepted;
+            text = Utf8ToGbk(dialog.Text().toStdString());
+            color = dialog.Color();
+            size = dialog.FontSize();
+        }
+        if (ok) {
+            m_pending.Text = text;
+            m_pending.Color = color;
+            m_pending.FontSize = size;
+        }
+    }
+    XXLine object = m_pending;
+    const TChartWindow& main = Window(0);
+    for (std::size_t k = 0; k < 3; ++k)
+        PixelToBarPrice(m_points[k].X, m_points[k].Y, main.PlotRect, main.TopValue, main.BottomValue, m_scale,
+            m_leftBar, object.Bar[k], object.Price[k]);
+    Window(0).Objects.push_back(std::move(object));
+    Redraw();
+}
+
+// ---- mouse ------------------------------------------------------------------
+
+void TGP::mousePressEvent(QMouseEvent* Event)
+{
+    if (Event->button() != Qt::LeftButton && Event->button() != Qt::RightButton) {
+        QWidget::mousePressEvent(Event);
+        return;
+    }
+    if (isVisible() && !hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    const QPoint pos = Event->position().toPoint();
+    m_press = pos;
+    HitTest(pos.x(), pos.y());
+    m_pressArea = m_weiStyle;
+    m_pressBorder = m_hitBorder;
+    if (m_drawing && m_weiStyle == TWeiStyle::wsGS1) {
+        if (m_placed == 0) {
+            // Qt cannot hold the pointer in a rectangle: the points are
+            // kept in the plot instead.
+            const QPoint p = confined(pos);
+            m_points[0] = { p.x(), static_cast<float>(p.y()) };
+            m_points[1] = m_points[0];
+            m_placed = 1;
+        }
+    } else if (m_hitWindow >= 0) {
+        SetCurrentWindow(m_hitWindow);
+        Redraw();
+    }
+    Event->accept();
+}
+
+void TGP::mouseMoveEvent(QMouseEvent* Event)
+{
+    if (!hasFocus())
+        return;
+    const QPoint pos = Event->position().toPoint();
+    m_cursor = pos;
+    if (Event->buttons() == Qt::NoButton || m_press == QPoint(-1, -1)) {
+        if (m_press == QPoint(-1, -1))
+            HitTest(pos.x(), pos.y());
+        if (m_showCursor)
+            RedrawCursor();
+        return;
+    }
+    if (m_drawing && m_placed > 0) {
+        const QPoint p = confined(pos);
+        m_points[static_cast<std::size_t>(m_placed)] = { p.x(), static_cast<float>(p.y()) };
+        RedrawCursor();
+        return;
+    }
+    if (m_pressArea == TWeiStyle::wsKSize && m_pressBorder > 0 && m_pressBorder < m_techWindows) {
+        const int dy = pos.y() - m_press.y();
+        int& upper = m_heights[static_cast<std::size_t>(m_pressBorder - 1)];
+        int& lower = m_heights[static_cast<std::size_t>(m_pressBorder)];
+        if (upper + dy > 20 && lower - dy > 20) {
+            upper += dy;
+            lower -= dy;
+            // The press follows the border, so that it stays under the
+            // pointer when a refused step is made good later.
+            m_press.setY(pos.y());
+        }
+    } else {
+        m_leftBar = std::max(0, m_leftBar + m_press.x() - pos.x());
+        m_press.setX(pos.x());
+    }
+    Redraw();
+}
+
+void TGP::mouseReleaseEvent(QMouseEvent* Event)
+{
+    m_press = QPoint(-1, -1);
+    Event->accept();
+    if (!m_drawing)
+        return;
+    const QPoint pos = Event->position().toPoint();
+    m_cursor = pos;
+    if (m_placed > 0) {
+        const QPoint p = confined(pos);
+        m_points[static_cast<std::size_t>(m_placed)] = { p.x(), static_cast<float>(p.y()) };
+        ++m_placed;
+        RedrawCursor();
+        // Points is never set, so an object is complete at its first release.
+        if (m_placed > m_pending.Points)
+            finishObject();
+    }
+}
+
+void TGP::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    mousePressEvent(Event);
+    const QPoint pos = Event->position().toPoint();
+    if (ShowHint && m_weiStyle == TWeiStyle::wsGS1) {
+        m_cursor = pos;
+        SetShowCursor(!m_showCursor);
+    }
+    if (OnGPDBClick)
+        OnGPDBClick(this, m_weiStyle);
+}
+
+void TGP::wheelEvent(QWheelEvent* Event)
+{
+    const int low = Event->angleDelta().y() & 0xFF;
+    if (low == 120 && OnMouseWheelUp)
+        OnMouseWheelUp(this);
+    else if (low == 136 && OnMouseWheelDown)
+        OnMouseWheelDown(this);
+    Event->accept();
+}
+
+void TGP::contextMenuEvent(QContextMenuEvent* Event)
+{
+    if (!ShowMenu) {
+        QWidget::contextMenuEvent(Event);
+        return;
+    }
+    PopupMenu()->popup(Event->globalPos());
+}
+
+// ---- keyboard and focus -----------------------------------------------------
+
+namespace {
+
+bool chartKey(const QKeyEvent* Event)
+{
+    const int key = Event->key();
+    if ((Event->modifiers() & Qt::AltModifier) && key >= Qt::Key_0 && key <= Qt::Key_9)
+        return true;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_F5:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TGP::event(QEvent* Event)
+{
+    // The chart's keys come before the form's shortcuts.
+    if (Event->type() == QEvent::ShortcutOverride && chartKey(static_cast<QKeyEvent*>(Event))) {
+        Event->accept();
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
+bool TGP::cursorOn() const
+{
+    return m_cursor.y() == -2 || (m_showCursor && m_cursor.x() >= 0);
+}
+
+void TGP::keyboardCursor(int Step)
+{
+    const int count = BarCount();
+    if (count <= 0)
+        return;
+    const int cursorBar = Window(0).CursorBar;
+    const bool on = cursorOn() && cursorBar >= 0;
+    int bar = on ? cursorBar : Step < 0 ? count - 1 : m_leftBar;
+    const int leftBar = m_leftBar;
+    if (Step < 0) {
+        bar = std::max(0, bar - 1);
+        if (bar < m_leftBar)
+            m_leftBar = std::max(0, m_leftBar - 1);
+    } else {
+        bar = std::min(count - 1, bar + 1);
+        if (static_cast<int>(m_scale * (bar - m_leftBar + 1)) + (ShowLeft ? kAxisWidth : 0) > width())
+            ++m_leftBar;
+    }
+    m_cursor = QPoint(bar, -2);
+    if (m_leftBar != leftBar)
+        Redraw();
+    else
+        RedrawCursor();
+}
+
+void TGP::keyPressEvent(QKeyEvent* Event)
+{
+    const int key = Event->key();
+    if ((Event->modifiers() & Qt::AltModifier) && key >= Qt::Key_0 && key <= Qt::Key_9) {
+        SetTechWindows(key == Qt::Key_0 ? 10 : key - Qt::Key_0);
+        return;
+    }
+    switch (key) {
+    case Qt::Key_Up:
+        ZoomIn();
+        return;
+    case Qt::Key_Down:
+        ZoomOut();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (ShowHint)
+            keyboardCursor(key == Qt::Key_Left ? -1 : 1);
+        return;
+    case Qt::Key_F5:
+        ShowFs = !ShowFs;
+        Redraw();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int bar = Window(0).CursorBar;
+        if (cursorOn() && OnGPDate && bar >= 0 && bar < BarCount()) {
+            auto at = [&](const char* Name) {
+                const Tbian* s = Gs(0).FindSeries(Name);
+                return s && bar < s->count ? s->at(bar) : 0.0;
+            };
+            const int d = static_cast<int>(at("date"));
+            const int t = static_cast<int>(at("time"));
+            const double when = d > 0
+                ? EncodeDateTime(d / 10000, std::clamp(d / 100 % 100, 1, 12), std::clamp(d % 100, 1, 31),
+                    std::clamp(t / 100, 0, 23), std::clamp(t % 100, 0, 59))
+                : 0.0;
+            OnGPDate(this, when, at("close"));
+        }
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(Event);
+    }
+}
+
+void TGP::focusInEvent(QFocusEvent* Event)
+{
+    QWidget::focusInEvent(Event);
+    RedrawCursor(); // the title's focus mark
+}
+
+void TGP::focusOutEvent(QFocusEvent* Event)
+{
+    QWidget::focusOutEvent(Event);
+    m_cursor = QPoint(-1, -1);
+    RedrawCursor();
+}
+
+// ---- popup menu ---------------------------------------------------------------
+
+namespace {
+
+// The chart menu's own look: a grey strip on the left for the ticks, a white
+// body, a blue-framed highlight.
+class TChartMenuStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+        const QWidget* Widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option);
+        if (Element != CE_MenuItem || !item) {
+            QProxyStyle::drawControl(Element, Option, Painter, Widget);
+            return;
+        }
+        const QRect r = item->rect;
+        Painter->save();
+        Painter->fillRect(QRect(r.left(), r.top(), 20, r.height()), QColor(240, 240, 240));
+        Painter->fillRect(QRect(r.left() + 20, r.top(), r.width() - 20, r.height()), Qt::white);
+        if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+            Painter->setPen(QColor(160, 160, 160));
+            const int y = r.center().y();
+            Painter->drawLine(r.left() + 20, y, r.right(), y);
+            Painter->restore();
+            return;
+        }
+        const bool enabled = item->state & State_Enabled;
+        if ((item->state & State_Selected) && enabled) {
+            Painter->setPen(QColor(49, 105, 198));
+            Painter->setBrush(QColor(198, 211, 239));
+            Painter->drawRect(r.adjusted(0, 0, -1, -1));
+        }
+        if (item->checked) {
+            QPen pen(Qt::red);
+            pen.setWidth(1);
+            Painter->setPen(pen);
+            const int cx = r.left() + 6;
+            const int cy = r.center().y();
+            for (int d = 0; d < 3; ++d) {
+                Painter->drawLine(cx, cy - 1 + d, cx + 3, cy + 2 + d);
+                Painter->drawLine(cx + 3, cy + 2 + d, cx + 9, cy - 4 + d);
+            }
+        }
+        Painter->setPen(enabled ? Qt::black : QColor(160, 160, 160));
+        QString text = item->text;
+        QString shortcut;
+        if (const int tab = text.indexOf('\t'); tab >= 0) {
+            shortcut = text.mid(tab + 1);
+            text = text.left(tab);
+        }
+        const QRect body(r.left() + 26, r.top(), r.width() - 26 - 11, r.height());
+        Painter->drawText(body, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text);
+        if (!shortcut.isEmpty())
+            Painter->drawText(body, Qt::AlignVCenter | Qt::AlignRight, shortcut);
+        if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+            const int x = r.right() - 8;
+            const int y = r.center().y();
+            const QPoint arrow[] = { { x, y - 4 }, { x + 4, y }, { x, y + 4 } };
+            Painter->setBrush(Painter->pen().color());
+            Painter->drawPolygon(arrow, 3);
+        }
+        Painter->restore();
+    }
+};
+
+} // namespace
+
+QMenu* TGP::PopupMenu()
+{
+    if (m_menu)
+        return m_menu;
+    m_menu = new QMenu(this);
+    auto* style = new TChartMenuStyle;
+    style->setParent(m_menu);
+    m_menu->setStyle(style);
+    int tag = 0;
+    auto add = [&](const char* Text, std::function<void()> Action) {
+        QAction* a = m_menu->addAction(QString::fromUtf8(Text));
+        a->setData(++tag);
+        if (Action)
+            connect(a, &QAction::triggered, this, std::move(Action));
+        return a;
+    };
+    auto separator = [&] { m_menu->addSeparator()->setData(++tag); };
+    auto submenu = [&](const char* Text) {
+        QMenu* sub = m_menu->addMenu(QString::fromUtf8(Text));
+        sub->setStyle(style);
+        sub->menuAction()->setData(++tag);
+        return sub;
+    };
+
+    add("删除指标", [this] {
+        if (OnShowIndicatorList)
+            OnShowIndicatorList();
+    });
+    add("删除画线", [this] { ClearDrawings(); });
+    separator();
+    // Indenting has nothing behind it: shown, never offered.
+    add("缩进", nullptr)->setEnabled(false);
+    separator();
+    add("放大", [this] { ZoomIn(); });
+    add("缩小", [this] { ZoomOut(); });
+    separator();
+    QAction* candles = add("蜡烛图", [this] { SetKStyle(TKStyle::Bar); });
+    QAction* american = add("美国线", [this] { SetKStyle(TKStyle::American); });
+    candles->setCheckable(true);
+    american->setCheckable(true);
+    separator();
+    QMenu* draw = submenu("画线");
+    struct TTool {
+        const char* Text;
+        int32_t Kind;
+    };
+    for (const TTool& t : { TTool { "趋势线", okTrendLine }, TTool { "阻速线", okSpeedLines },
+             TTool { "江恩角度线", okGannFan }, TTool { "黄金分割线", okGoldenSection },
+             TTool { "文字", okText } }) {
+        const int32_t kind = t.Kind;
+        connect(draw->addAction(QString::fromUtf8(t.Text)), &QAction::triggered, this,
+            [this, kind] { StartDrawing(kind, kObjectColor); });
+    }
+    separator();
+    std::vector<QMenu*> indicatorMenus;
+    for (const char* text :
+        { "常用指标", "趋向类指标", "反趋向类指标", "能量类指标", "压力支撑指标", "其他指标" })
+        indicatorMenus.push_back(submenu(text));
+    separator();
+    add("保存模板", [this] {
+        if (OnSaveTemplate)
+            OnSaveTemplate();
+    });
+
+    connect(m_menu, &QMenu::aboutToShow, this, [this, candles, american, indicatorMenus] {
+        candles->setChecked(m_kStyle == TKStyle::Bar);
+        american->setChecked(m_kStyle == TKStyle::American);
+        for (QMenu* m : indicatorMenus)
+            m->clear();
+        if (OnFillIndicatorMenus)
+            OnFillIndicatorMenus(m_menu);
+    });
+    return m_menu;
 }
 
 } // namespace zeb

@@ -3,14 +3,19 @@
 // indicators, in a stack of up to ten windows over one time axis. Window 0
 // owns the input series (date, time, open, high, low, close); windows 1 to 9
 // read them through it. Every paint draws all shown windows into one image
-// and puts that on the screen.
+// and puts that on the screen. The mouse scrolls, drags window borders,
+// moves the cross-hair and places drawing objects; the keys switch windows,
+// zoom and move a keyboard cross-hair; a popup menu offers the rest.
 
 #include "chart/ChartWindow.h"
 
 #include <QImage>
 #include <QWidget>
 
+class QMenu;
+
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +39,33 @@ enum class TWeekStyle {
     wsNone
 };
 enum class TBackStyle { wNone, wLeft };
+
+// The area of the control under a point. The K-line view has only the
+// windows (wsGS1 + window index), the borders between them (wsKSize) and the
+// bottom strip (wsTab).
+enum class TWeiStyle {
+    wsNone,
+    wsFS,
+    wsVol,
+    wsKx,
+    wsGS1,
+    wsGS2,
+    wsGS3,
+    wsGS4,
+    wsGS5,
+    wsGS6,
+    wsGS7,
+    wsGS8,
+    wsGS9,
+    wsGS10,
+    wsFSize,
+    wsKSize,
+    wsInfo,
+    wsFenJia,
+    wsBTab,
+    wsBSize,
+    wsTab
+};
 
 // The period of a number of minutes (1, 5, 15, 30, 60, 240, 1440, 10080,
 // 43200); wsNone for any other.
@@ -124,25 +156,77 @@ public:
     QPoint Cursor() const { return m_cursor; }
     void SetCursor(QPoint Value);
 
+    // ---- mouse, zoom and drawing objects
+    // Sets WeiStyle, HitWindow and the mouse cursor for the point (x, y).
+    void HitTest(int X, int Y);
+    TWeiStyle WeiStyle() const { return m_weiStyle; }
+    int HitWindow() const { return m_hitWindow; }
+    int WindowTop(int Index) const;
+    // Twice the pitch while six pitches fit the width; half of it down to 1.
+    void ZoomIn();
+    void ZoomOut();
+    // The next press and release in the main window place an object of Kind
+    // in Color (LineColor when 0).
+    void StartDrawing(int32_t Kind, TFormulaColor Color);
+    bool Drawing() const { return m_drawing; }
+    // Empties every window's objects.
+    void ClearDrawings();
+    // The popup menu (built on first use); its indicator submenus are left
+    // empty for OnFillIndicatorMenus.
+    QMenu* PopupMenu();
+
     // ---- painting
     // The paint pipeline, skipped while hidden or between BeginUpdate and
-    // EndUpdate; the picture is kept in Image().
+    // EndUpdate; the picture is kept in Image(). The windows' picture is
+    // kept between paints: Redraw draws it afresh, RedrawCursor only the
+    // title lines, the cross-hair and an object being placed over it.
     void Redraw();
+    void RedrawCursor();
     void BeginUpdate() { ++m_updateLock; }
     void EndUpdate();
     // Paints the whole control onto Canvas whatever its visibility: the
-    // horizontal scale, then every shown window.
+    // horizontal scale, then every shown window; PaintPicture and
+    // PaintCursor are its two layers.
     void PaintTo(TChartCanvas& Canvas);
+    void PaintPicture(TChartCanvas& Canvas);
+    void PaintCursor(TChartCanvas& Canvas);
     // Redraw into the image even while hidden (for files and tests).
     const QImage& RenderImage();
     const QImage& Image() const { return m_image; }
+    // How often the windows' picture has been drawn onto the image.
+    int PictureCount() const { return m_pictureCount; }
 
     std::function<void(TGP* Sender, double Open, double High, double Low, double Close, double DateTime)>
         OnShowKLineEvent;
+    std::function<void(TGP* Sender, TWeiStyle Area)> OnGPDBClick;
+    std::function<void(TGP* Sender)> OnMouseWheelUp;
+    std::function<void(TGP* Sender)> OnMouseWheelDown;
+    // Enter with the cross-hair on: the bar's date-time and close.
+    std::function<void(TGP* Sender, double DateTime, double Close)> OnGPDate;
+
+    // What the indicator set does from the popup menu: "删除指标", "保存模板",
+    // and filling the indicator submenus (children of the menu, cleared
+    // before each popup) just before the menu shows.
+    std::function<void()> OnShowIndicatorList;
+    std::function<void()> OnSaveTemplate;
+    std::function<void(QMenu* Menu)> OnFillIndicatorMenus;
+    // Asks for the text (GBK), colour and font size of a text object; false
+    // when cancelled. Unset: the add-text dialog.
+    std::function<bool(std::string& Text, TFormulaColor& Color, int& FontSize)> AskText;
 
 protected:
+    bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
     void layoutWindows();
@@ -150,6 +234,12 @@ private:
     void computeScale(int W);
     void applyWindowFlags();
     void render();
+    bool cursorOn() const;
+    void keyboardCursor(int Step);
+    // Keeps a point of an object being placed inside the main window's plot.
+    QPoint confined(QPoint P) const;
+    void finishObject();
+    void drawPending(TChartCanvas& Canvas);
 
     std::array<std::unique_ptr<TChartWindow>, kWindows> m_windows;
     std::array<int, kWindows> m_heights {};
@@ -177,6 +267,31 @@ private:
     QPoint m_cursor { -1, -1 };
     int m_updateLock = 0;
     QImage m_image;
+    // The windows without title lines and cross-hair.
+    QImage m_picture;
+    bool m_pictureValid = false;
+    bool m_imageValid = false;
+    int m_pictureCount = 0;
+
+    // Mouse.
+    QPoint m_press { -1, -1 };
+    TWeiStyle m_weiStyle = TWeiStyle::wsNone;
+    int m_hitWindow = -1;
+    int m_hitBorder = -1; // wsKSize: the window below the border
+    TWeiStyle m_pressArea = TWeiStyle::wsNone;
+    int m_pressBorder = -1;
+
+    // The object being placed: its points in control pixels.
+    bool m_drawing = false;
+    XXLine m_pending;
+    struct TPendingPoint {
+        int X = 0;
+        float Y = 0;
+    };
+    std::array<TPendingPoint, 3> m_points {};
+    int m_placed = 0;
+
+    QMenu* m_menu = nullptr;
 };
 
 } // namespace zeb
