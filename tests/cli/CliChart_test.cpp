@@ -122,6 +122,8 @@ TEST_F(CliChart, BadInputWritesNoFile)
     const QString headerOnly = write("header.csv", "date,time,open,high,low,close\n");
     QDir().mkpath(path("formulas"));
     write("formulas/BAD.WFC", "TECHNAME:=BAD;\nX:NOSUCH(CLOSE);\n");
+    write("formulas/RUNFAIL.WFC", "TECHNAME:=RUNFAIL;\nY:MA(CLOSE,0-1);\n");
+    const QString twice = write("twice.csv", "date,time,open,high,low,close,Close\n20240506,0,1,2,0.5,1,1\n");
     const QStringList macd10 { "--indicators", "MACD,MACD,MACD,MACD,MACD,MACD,MACD,MACD,MACD,MACD" };
     struct TRow {
         const char* Name;
@@ -149,6 +151,11 @@ TEST_F(CliChart, BadInputWritesNoFile)
         { "formula that does not compile",
             { "--bars", Csv, "--png", png, "--formulas", path("formulas"), "--indicators", "BAD" }, 2,
             "zeb-cli: chart: BAD: " },
+        { "formula that fails over the bars",
+            { "--bars", Csv, "--png", png, "--formulas", path("formulas"), "--indicators", "RUNFAIL" }, 2,
+            "zeb-cli: chart: RUNFAIL: " },
+        { "a column twice", { "--bars", twice, "--png", png }, 2,
+            "twice.csv: the column close stands twice\n" },
         { "missing column", { "--bars", noLow, "--png", png }, 2, "nolow.csv: no low column\n" },
         { "a cell not a number", { "--bars", text, "--png", png }, 2, "text.csv:2: not a number: 'x'\n" },
         { "header only", { "--bars", headerOnly, "--png", png }, 2, "header.csv: no bars\n" },
@@ -160,6 +167,11 @@ TEST_F(CliChart, BadInputWritesNoFile)
             { "--symbol", "XAUUSD", "--png", png, "--indicators", "NOPE", "--trade-port", dead, "--user", "1",
                 "--password", "x" },
             2, "unknown indicator 'NOPE'" },
+        { "too many indicators before the login",
+            QStringList {
+                "--symbol", "XAUUSD", "--png", png, "--trade-port", dead, "--user", "1", "--password", "x" }
+                + macd10,
+            2, "too many indicators" },
     };
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.Name);
@@ -170,6 +182,36 @@ TEST_F(CliChart, BadInputWritesNoFile)
         EXPECT_EQ(res.Out, "");
         EXPECT_FALSE(QFileInfo::exists(png));
         EXPECT_FALSE(QFileInfo::exists(path("none/out.png")));
+    }
+}
+
+// formula run reads its bars with the same reader: a header without rows and
+// a column named twice are told as such (they once gave a run failure and
+// doubled values).
+TEST_F(CliChart, FormulaRunReadsTheSameCsv)
+{
+    const QString ma = ZEB_SOURCE_DIR "/resources/formulas/MA.WFC";
+    struct TRow {
+        const char* Name;
+        QByteArray Csv;
+        int Exit;
+        std::string Err; // after "zeb-cli: formula: CSV: "
+        std::size_t Lines;
+    };
+    const TRow rows[] = {
+        { "bars", csvText(30), 0, "", 2 + 30 }, // the outputs, the header, one line a bar
+        { "header only", "date,time,open,high,low,close\n", 1, "no bars\n", 0 },
+        { "a column twice", "close,Close\n1,2\n", 1, "the column close stands twice\n", 0 },
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const QString csv = write("f.csv", r.Csv);
+        const TCliResult res = runCli({ "formula", "run", ma, "--bars", csv });
+        EXPECT_EQ(res.Exit, r.Exit) << res.Err;
+        EXPECT_EQ(res.Lines().size(), r.Lines);
+        if (r.Exit != 0) {
+            EXPECT_EQ(res.Err, "zeb-cli: formula: " + csv.toStdString() + ": " + r.Err);
+        }
     }
 }
 

@@ -47,6 +47,21 @@ double floatJson(float Value)
     return ec == std::errc() ? std::strtod(std::string(buf, end).c_str(), nullptr) : 0.0;
 }
 
+// The interpreter's message box text as one error line: its lines joined,
+// the empty "symbol:file" head of a formula compiled from text left out.
+std::string oneLine(const std::string& Text)
+{
+    std::string out;
+    std::istringstream in(Text);
+    for (std::string line; std::getline(in, line);) {
+        line = formula::TrimText(line);
+        if (line.empty() || line == ":")
+            continue;
+        out += (out.empty() ? "" : " ") + line;
+    }
+    return out;
+}
+
 // An error line for a file that could not be read or written: exit 1.
 int fileError(const TCliArgs& A, const std::string& Text)
 {
@@ -201,26 +216,38 @@ TFeed csvFeed(std::map<std::string, std::vector<double>> Columns)
     };
 }
 
-// Draws the chart, writes the PNG and prints the JSON line.
-int drawChart(const TCliArgs& A, const TChartOptions& O, const std::vector<TIndicator>& Indicators,
-    const TFeed& Feed, const std::string& NameGbk, const std::string& LabelGbk)
+// The windows of the indicators: the main ones as one text in window 0, each
+// other one in a window of its own.
+struct TLayout {
+    std::string MainText, MainNames;
+    std::vector<const TIndicator*> Own;
+    int Windows = 1;
+};
+
+// False, with Error, when the indicators need more windows than a chart has.
+bool layOut(const TChartOptions& O, const std::vector<TIndicator>& Indicators, TLayout& L, std::string& Error)
 {
-    std::string mainText, mainNames;
-    std::vector<const TIndicator*> own;
     for (const TIndicator& i : Indicators) {
         if (i.Main) {
-            mainText += i.Text + "\r\n";
-            mainNames += (mainNames.empty() ? "" : ",") + i.Name;
+            L.MainText += i.Text + "\r\n";
+            L.MainNames += (L.MainNames.empty() ? "" : ",") + i.Name;
         } else {
-            own.push_back(&i);
+            L.Own.push_back(&i);
         }
     }
-    const int windows = std::max(1 + static_cast<int>(own.size()), O.Windows);
-    if (windows > TGP::kWindows)
-        return usageError(A.Command,
-            "too many indicators: " + std::to_string(own.size()) + " windows below the main one, at most "
-                + std::to_string(TGP::kWindows - 1));
+    L.Windows = std::max(1 + static_cast<int>(L.Own.size()), O.Windows);
+    if (L.Windows <= TGP::kWindows)
+        return true;
+    Error = "too many indicators: " + std::to_string(L.Own.size()) + " windows below the main one, at most "
+        + std::to_string(TGP::kWindows - 1);
+    return false;
+}
 
+// Draws the chart, writes the PNG and prints the JSON line.
+int drawChart(const TCliArgs& A, const TChartOptions& O, const TLayout& L, const TFeed& Feed,
+    const std::string& NameGbk, const std::string& LabelGbk)
+{
+    const int windows = L.Windows;
     TCollectedMessages messages;
     TGP chart;
     chart.resize(O.Width, O.Height);
@@ -245,20 +272,21 @@ int drawChart(const TCliArgs& A, const TChartOptions& O, const std::vector<TIndi
         std::string why = !gs.ErrorText().empty() ? gs.ErrorText()
             : messages.Texts.empty()              ? std::string()
                                                   : messages.Texts.back();
-        usageError(A.Command, Names + ": " + GbkToUtf8(why));
+        usageError(A.Command, Names + ": " + oneLine(GbkToUtf8(why)));
         return false;
     };
-    if (!mainText.empty() && !compile(0, mainText, mainNames))
+    if (!L.MainText.empty() && !compile(0, L.MainText, L.MainNames))
         return kExitUsage;
-    for (std::size_t i = 0; i < own.size(); ++i)
-        if (!compile(static_cast<int>(i) + 1, own[i]->Text, own[i]->Name))
+    for (std::size_t i = 0; i < L.Own.size(); ++i)
+        if (!compile(static_cast<int>(i) + 1, L.Own[i]->Text, L.Own[i]->Name))
             return kExitUsage;
     if (chart.BarCount() > 0)
         for (int i = 0; i < windows; ++i) {
             TGS& gs = chart.Gs(i);
             if (!gs.Program().empty() && gs.LastRunResult() != static_cast<int>(gs.Program().size())) {
-                const std::string& names = i == 0 ? mainNames : own[static_cast<std::size_t>(i) - 1]->Name;
-                return usageError(A.Command, names + ": " + GbkToUtf8(gs.ErrorText()));
+                const std::string& names
+                    = i == 0 ? L.MainNames : L.Own[static_cast<std::size_t>(i) - 1]->Name;
+                return usageError(A.Command, names + ": " + oneLine(GbkToUtf8(gs.ErrorText())));
             }
         }
 
@@ -280,7 +308,7 @@ int drawChart(const TCliArgs& A, const TChartOptions& O, const std::vector<TIndi
     return kExitOk;
 }
 
-int chartFromCsv(const TCliArgs& A, const TChartOptions& O, const std::vector<TIndicator>& Indicators)
+int chartFromCsv(const TCliArgs& A, const TChartOptions& O, const TLayout& L)
 {
     const std::string path = A.Get("bars");
     std::map<std::string, std::vector<double>> columns;
@@ -299,11 +327,10 @@ int chartFromCsv(const TCliArgs& A, const TChartOptions& O, const std::vector<TI
     if (columns.at("close").empty())
         return usageError(A.Command, path + ": no bars");
     const std::string label = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
-    return drawChart(
-        A, O, Indicators, csvFeed(std::move(columns)), Utf8ToGbk(A.Get("symbol-name")), Utf8ToGbk(label));
+    return drawChart(A, O, L, csvFeed(std::move(columns)), Utf8ToGbk(A.Get("symbol-name")), Utf8ToGbk(label));
 }
 
-int chartFromServer(const TCliArgs& A, const TChartOptions& O, const std::vector<TIndicator>& Indicators)
+int chartFromServer(const TCliArgs& A, const TChartOptions& O, const TLayout& L)
 {
     TCliSession s(A);
     if (const int rc = s.Configure(); rc != kExitOk)
@@ -341,7 +368,7 @@ int chartFromServer(const TCliArgs& A, const TChartOptions& O, const std::vector
                                                   : p->sName;
     const std::vector<TChartData> bars = data.Bars();
     return drawChart(
-        A, O, Indicators, [&bars](TGP& Chart) { SetChartBars(Chart, bars, true); }, name, p->Symbol);
+        A, O, L, [&bars](TGP& Chart) { SetChartBars(Chart, bars, true); }, name, p->Symbol);
 }
 
 int runChart(TCliArgs& A)
@@ -351,9 +378,10 @@ int runChart(TCliArgs& A)
         return rc;
     std::vector<TIndicator> indicators;
     std::string error;
-    if (!loadIndicators(A, indicators, error))
+    TLayout layout;
+    if (!loadIndicators(A, indicators, error) || !layOut(o, indicators, layout, error))
         return usageError(A.Command, error);
-    return A.Has("bars") ? chartFromCsv(A, o, indicators) : chartFromServer(A, o, indicators);
+    return A.Has("bars") ? chartFromCsv(A, o, layout) : chartFromServer(A, o, layout);
 }
 
 TCliCommand chartCommand()

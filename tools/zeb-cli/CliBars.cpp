@@ -53,8 +53,13 @@ TBarsRead readBarsCsv(
     for (auto& h : header) {
         for (auto& ch : h)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (std::find(known.begin(), known.end(), h) != known.end())
-            Columns[h]; // named in the header: present even without a row
+        if (std::find(known.begin(), known.end(), h) == known.end())
+            continue;
+        if (Columns.count(h)) {
+            Error = Path + ": the column " + h + " stands twice";
+            return TBarsRead::Malformed;
+        }
+        Columns[h]; // named in the header: present even without a row
     }
     int lineNo = 1;
     while (std::getline(f, line)) {

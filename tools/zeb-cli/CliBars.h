@@ -12,7 +12,8 @@ enum class TBarsRead { Ok, Unreadable, Malformed };
 
 // The columns named date, time, open, high, low, close, vol and amount (in any
 // letter case; other columns are ignored), by lower-case name. A file without
-// a close column, or with a cell that is not a number, is Malformed.
+// a close column, with a column named twice or with a cell that is not a
+// number is Malformed.
 TBarsRead readBarsCsv(
     const std::string& Path, std::map<std::string, std::vector<double>>& Columns, std::string& Error);
 

@@ -73,7 +73,9 @@ int runCommand(const std::string& File, const std::string& Csv)
 {
     std::map<std::string, std::vector<double>> columns;
     std::string error;
-    if (zeb::cli::readBarsCsv(Csv, columns, error) != zeb::cli::TBarsRead::Ok) {
+    if (zeb::cli::readBarsCsv(Csv, columns, error) == zeb::cli::TBarsRead::Ok && columns.at("close").empty())
+        error = Csv + ": no bars";
+    if (!error.empty()) {
         std::fprintf(stderr, "zeb-cli: formula: %s\n", error.c_str());
         return 1;
     }
