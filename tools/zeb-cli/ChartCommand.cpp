@@ -387,11 +387,13 @@ int runChart(TCliArgs& A)
 TCliCommand chartCommand()
 {
     TCliCommand c { "chart",
-        "Draws a chart into a PNG file without a display: the bars of a CSV file (date, time, open, high, "
-        "low, close; the newest 1501) or a product's history from the chart-data server, with indicators; "
-        "prints the chart's figures.",
+        "Draws a chart of CSV bars or of a product's history into a PNG file without a display, with "
+        "indicators; prints its figures.",
         {
-            { "bars", "The bars: a CSV file with a header naming its columns.", "CSV" },
+            { "bars",
+                "The bars: a CSV file with a header naming date, time, open, high, low and close (the "
+                "newest 1501 are drawn).",
+                "CSV" },
             { "symbol", "The product whose history is drawn (logs in).", "S" },
             { "period", "The bar period: 1, 5, 15, 30, 60, 240, 1440, 10080 or 43200 (30).", "MINUTES" },
             { "png", "The picture to write.", "FILE" },
