@@ -66,6 +66,7 @@ struct TCliCommand {
     QList<QCommandLineOption> Options; // the command's own
     bool Connects; // takes the connection options
     std::vector<TPositional> Positionals; // none: the command takes no positional word
+    bool Widgets = false; // runs in a QApplication (offscreen unless a platform is set)
     TCliHandler Run = nullptr;
 };
 

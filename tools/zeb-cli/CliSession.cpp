@@ -3,6 +3,7 @@
 #include "Public/Codec.h"
 #include "Public/Utils.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -80,13 +81,25 @@ int fail(const std::string& Command, const std::string& GbkText)
     return kExitError;
 }
 
-std::unique_ptr<QCoreApplication> ensureApplication()
+std::unique_ptr<QCoreApplication> ensureApplication(bool Widgets)
 {
     if (QCoreApplication::instance())
         return nullptr;
     static int argc = 1;
     static char name[] = "zeb-cli";
     static char* argv[] = { name, nullptr };
+    if (Widgets) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Without a desktop session Qt notes what it misses (a runtime
+        // folder, say): no error of the command, and stderr has one line per
+        // error.
+        qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+            if (Type == QtCriticalMsg || Type == QtFatalMsg)
+                std::fprintf(stderr, "zeb-cli: %s\n", Text.toUtf8().constData());
+        });
+        return std::make_unique<QApplication>(argc, argv);
+    }
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 

@@ -34,8 +34,10 @@ int usageError(const std::string& Command, const std::string& Text);
 // The same with a GBK text; returns 1.
 int fail(const std::string& Command, const std::string& GbkText);
 
-// A QCoreApplication unless one exists (then null); the caller keeps it.
-std::unique_ptr<QCoreApplication> ensureApplication();
+// A QCoreApplication unless one exists (then null); the caller keeps it. With
+// Widgets a QApplication, on the offscreen platform unless QT_QPA_PLATFORM
+// names one.
+std::unique_ptr<QCoreApplication> ensureApplication(bool Widgets = false);
 // Runs the event loop until Done() holds or Ms pass; returns Done().
 bool waitFor(const std::function<bool()>& Done, int Ms);
 

@@ -12,6 +12,7 @@
 // Before any Qt header: the formula series has a member named like a Qt keyword.
 #include "formula/GS.h"
 
+#include "CliBars.h"
 #include "CliCommand.h"
 #include "CliSession.h"
 
@@ -36,75 +37,6 @@ void printErrors(const TCollectedMessages& Messages, const TGS& Gs)
     if (Messages.Texts.empty() || (!Gs.ErrorText().empty() && Gs.ErrorText() != Messages.Texts.back()))
         if (!Gs.ErrorText().empty())
             std::fprintf(stderr, "zeb-cli: formula: %s\n", GbkToUtf8(Gs.ErrorText()).c_str());
-}
-
-std::string trimmed(std::string S)
-{
-    while (!S.empty() && (S.back() == '\r' || S.back() == ' ' || S.back() == '\t'))
-        S.pop_back();
-    size_t b = 0;
-    while (b < S.size() && (S[b] == ' ' || S[b] == '\t'))
-        ++b;
-    return S.substr(b);
-}
-
-std::vector<std::string> cells(const std::string& Line)
-{
-    std::vector<std::string> out;
-    std::stringstream ss(Line);
-    std::string cell;
-    while (std::getline(ss, cell, ','))
-        out.push_back(trimmed(cell));
-    if (!Line.empty() && Line.back() == ',')
-        out.emplace_back();
-    return out;
-}
-
-bool readBars(
-    const std::string& Path, std::map<std::string, std::vector<double>>& Columns, std::string& Error)
-{
-    std::ifstream f(Path, std::ios::binary);
-    if (!f) {
-        Error = "cannot read " + Path;
-        return false;
-    }
-    std::string line;
-    if (!std::getline(f, line)) {
-        Error = Path + ": empty file";
-        return false;
-    }
-    std::vector<std::string> header = cells(trimmed(line));
-    for (auto& h : header)
-        for (auto& ch : h)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    int lineNo = 1;
-    while (std::getline(f, line)) {
-        ++lineNo;
-        line = trimmed(line);
-        if (line.empty())
-            continue;
-        std::vector<std::string> row = cells(line);
-        for (size_t k = 0; k < header.size(); ++k) {
-            static const std::vector<std::string> known { "date", "time", "open", "high", "low", "close",
-                "vol", "amount" };
-            if (std::find(known.begin(), known.end(), header[k]) == known.end())
-                continue;
-            double v = 0;
-            const std::string text = k < row.size() ? row[k] : std::string();
-            char* end = nullptr;
-            v = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0') {
-                Error = Path + ":" + std::to_string(lineNo) + ": not a number: '" + text + "'";
-                return false;
-            }
-            Columns[header[k]].push_back(v);
-        }
-    }
-    if (!Columns.count("close")) {
-        Error = Path + ": no close column";
-        return false;
-    }
-    return true;
 }
 
 bool isTemporary(const std::string& Name)
@@ -141,7 +73,9 @@ int runCommand(const std::string& File, const std::string& Csv)
 {
     std::map<std::string, std::vector<double>> columns;
     std::string error;
-    if (!readBars(Csv, columns, error)) {
+    if (zeb::cli::readBarsCsv(Csv, columns, error) == zeb::cli::TBarsRead::Ok && columns.at("close").empty())
+        error = Csv + ": no bars";
+    if (!error.empty()) {
         std::fprintf(stderr, "zeb-cli: formula: %s\n", error.c_str());
         return 1;
     }

@@ -94,15 +94,26 @@ QString commandHelp(const QCommandLineParser& P, const TCliCommand& C)
     return text;
 }
 
+bool needsWidgets(const QStringList& Args)
+{
+    QCommandLineParser p;
+    setUpGlobal(p);
+    if (!p.parse(Args) || p.positionalArguments().isEmpty())
+        return false;
+    const TCliCommand* c = findCommand(p.positionalArguments().first());
+    return c && c->Widgets;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Named "zeb-cli" for the usage lines, whatever path started it.
-    const auto app = ensureApplication();
     QStringList args { "zeb-cli" };
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // Named "zeb-cli" for the usage lines, whatever path started it; a
+    // command that draws needs the widgets' application.
+    const auto app = ensureApplication(needsWidgets(args));
 
     QCommandLineParser global;
     setUpGlobal(global);
