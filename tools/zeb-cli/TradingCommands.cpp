@@ -9,6 +9,7 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
+#include "chart/ChartData.h"
 #include "model/PriceMath.h"
 
 #include <QElapsedTimer>
@@ -646,10 +647,8 @@ int runRegister(TCliArgs& A)
 
 // ---- bars ----
 
-// The chart-history request: int32 100, then the 148-byte header with the
-// data symbol at 68 (12 bytes), period at 80, digits at 84, time zone at 88.
-// The reply: the header back, then 44-byte bars (time, open, low, high,
-// close, extra), at most 65,535 bytes of them.
+// The product's history from the chart-data port, through the chart's own
+// container: every whole bar of the reply, oldest first.
 int runBars(TCliArgs& A)
 {
     TCliSession s(A);
@@ -665,69 +664,29 @@ int runBars(TCliArgs& A)
     const TProductItem* p = a.Products.ProductOf(Utf8ToGbk(o.Get("symbol")));
     if (!p)
         return s.Fail(a.Trading->ErrorText(30005, TradeFailedText()));
-    constexpr int kHeader = 148, kBar = 44;
-    std::string dsym = (p->DSymbol.empty() ? p->Symbol : p->DSymbol).substr(0, 11);
-    QByteArray body(4 + kHeader, '\0');
-    auto put32 = [&](int Off, int32_t V) {
-        for (int i = 0; i < 4; ++i)
-            body[Off + i] = static_cast<char>((static_cast<uint32_t>(V) >> (8 * i)) & 0xFF);
-    };
-    put32(0, 100);
-    std::memcpy(body.data() + 4 + 68, dsym.data(), dsym.size());
-    put32(4 + 80, period);
-    put32(4 + 84, p->Digit);
-    put32(4 + 88, a.SysParams.ServerTimeZone());
-
-    struct TBar {
-        uint32_t Time;
-        double Open, Low, High, Close;
-    };
-    std::vector<TBar> bars;
+    TChartDataContainer data;
+    data.Symbol = p->Symbol;
+    data.Host = s.Config.TickCenter_Host;
+    data.Port = s.Config.TickCenter_Port;
+    data.ProxyType = static_cast<uint8_t>(s.Config.ProxyIs);
+    data.ProxyHost = s.Config.ProxyHost;
+    data.ProxyPort = s.Config.ProxyPort;
+    data.ProxyUser = s.Config.ProxyUser;
+    data.ProxyPassword = s.Config.ProxyPassword;
+    TChartRequest r;
+    r.SetDataSymbol(p->DSymbol.empty() ? p->Symbol : p->DSymbol);
+    r.SetPeriod(period);
+    r.SetDigits(p->Digit);
+    r.SetTimeZone(a.SysParams.ServerTimeZone());
+    data.SetRequest(r);
     bool loaded = false;
-    TIPClientBase link;
-    link.Compress = true;
-    link.AutoReconnect = true;
-    link.RemoteHost = s.Config.TickCenter_Host;
-    link.RemotePort = s.Config.TickCenter_Port;
-    link.FirewallType = static_cast<uint8_t>(s.Config.ProxyIs);
-    link.FirewallHost = s.Config.ProxyHost;
-    link.FirewallPort = s.Config.ProxyPort;
-    link.FirewallUser = s.Config.ProxyUser;
-    link.FirewallPassword = s.Config.ProxyPassword;
-    const double oldest = DateTimeToUnix(Now()) - 5 * 365.25 * 86400;
-    link.OnRevData = [&](TIPClientBase*, const std::string&, int Size, const uint8_t* Data, int) {
-        if (Size < kHeader)
-            return;
-        const std::string gotSym(
-            reinterpret_cast<const char*>(Data + 68), strnlen(reinterpret_cast<const char*>(Data + 68), 12));
-        const int32_t gotPeriod = static_cast<int32_t>(readLe32(Data + 80));
-        if (!SameText(gotSym, dsym) || gotPeriod != period)
-            return;
-        bars.clear();
-        const uint16_t rest = static_cast<uint16_t>(std::min(Size - kHeader, 65535));
-        for (int off = kHeader; off + kBar <= kHeader + rest; off += kBar) {
-            auto dbl = [&](int At) {
-                uint64_t v = 0;
-                for (int i = 7; i >= 0; --i)
-                    v = v << 8 | Data[At + i];
-                return std::bit_cast<double>(v);
-            };
-            TBar b { readLe32(Data + off), dbl(off + 4), dbl(off + 12), dbl(off + 20), dbl(off + 28) };
-            if (b.Time < oldest || b.Open == 0 || b.Low == 0 || b.High == 0 || b.Close == 0)
-                continue;
-            bars.push_back(b);
-        }
-        std::stable_sort(
-            bars.begin(), bars.end(), [](const TBar& x, const TBar& y) { return x.Time < y.Time; });
-        loaded = true;
-    };
-    for (int i = 0; i < 4 && !link.Connected(); ++i)
-        link.SetConnected(true);
-    if (!link.Connected() || !link.SendRaw(body.constData(), static_cast<int>(body.size())))
+    data.OnDataLoaded = [&](TChartDataContainer*) { loaded = true; };
+    data.RequestHistory();
+    if (!data.Client()->Connected())
         return s.Fail(a.Trading->ErrorText(kErrNetwork));
     if (!waitFor([&] { return loaded; }, kReceiptWaitMs))
         return s.Fail(a.Trading->ErrorText(kErrNetwork));
-    for (const TBar& b : bars)
+    for (const TChartData& b : data.Bars())
         printJson({ { "Time", qint64(b.Time) }, { "Open", b.Open }, { "Low", b.Low }, { "High", b.High },
             { "Close", b.Close } });
     return kExitOk;
