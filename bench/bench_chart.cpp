@@ -7,6 +7,7 @@
 // are printed at the end.
 
 #include "Public/Utils.h"
+#include "chart/ChartCanvas.h"
 #include "chart/ChartData.h"
 #include "chart/GP.h"
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -433,7 +435,47 @@ public:
               };
     }
 
-    const QImage& Repaint() { return m_gp.RenderImage(); }
+    // The whole picture and the layer over it, as the widget paints them
+    // (less the copy to the screen, which QCustomPlot's side leaves out too).
+    const QImage& Repaint()
+    {
+        QPainter p(&m_screen);
+        zeb::TPainterCanvas canvas(p, &m_screen);
+        m_gp.PaintPicture(canvas);
+        m_gp.PaintCursor(canvas);
+        return m_screen;
+    }
+
+    // A mouse move with the cross-hair on: the kept picture, the title lines
+    // and the cross-hair over it.
+    const QImage& MoveCursor(int X)
+    {
+        if (m_picture.isNull()) {
+            m_picture = QImage(kWidth, kHeight, QImage::Format_RGB32);
+            QPainter p(&m_picture);
+            zeb::TPainterCanvas canvas(p, &m_picture);
+            m_gp.SetShowCursor(true);
+            m_gp.PaintPicture(canvas);
+        }
+        // As the widget does: the kept picture where the layer was and will
+        // be, then the layer.
+        m_gp.SetCursor(QPoint(X, 200));
+        const QRegion now = m_gp.CursorRegion();
+        QPainter p(&m_screen);
+        for (const QRect& r : m_cursorRegion | now)
+            p.drawImage(r.topLeft(), m_picture, r);
+        m_cursorRegion = now;
+        zeb::TPainterCanvas canvas(p, &m_screen);
+        m_gp.PaintCursor(canvas);
+        return m_screen;
+    }
+
+    // A drag of 30 px scrolls 30 bars: the picture is drawn afresh.
+    const QImage& Scroll(int By)
+    {
+        m_gp.SetLeftBar(m_gp.LeftBar() + By);
+        return Repaint();
+    }
 
     // One quote on the newest bar, through to the picture.
     const QImage& Quote(double Bid)
@@ -451,6 +493,9 @@ public:
 private:
     zeb::TGP m_gp;
     zeb::TChartDataContainer m_data;
+    QImage m_screen { kWidth, kHeight, QImage::Format_RGB32 };
+    QImage m_picture;
+    QRegion m_cursorRegion;
 };
 
 void BM_GPRepaint(benchmark::State& State)
@@ -481,6 +526,34 @@ void BM_GPQuote(benchmark::State& State)
     }
 }
 BENCHMARK(BM_GPQuote)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// Goal: a cross-hair move at most a quarter of a full repaint.
+void BM_GPCrossHairMove(benchmark::State& State)
+{
+    TGPScene chart(static_cast<int>(State.range(0)));
+    int x = 100;
+    for (auto _ : State) {
+        const QImage& image = chart.MoveCursor(x);
+        x = x >= 1000 ? 100 : x + 7;
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GPCrossHairMove)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void BM_GPDrag30(benchmark::State& State)
+{
+    TGPScene chart(static_cast<int>(State.range(0)));
+    chart.Repaint();
+    int by = -30;
+    for (auto _ : State) {
+        const QImage& image = chart.Scroll(by);
+        by = -by;
+        benchmark::DoNotOptimize(image.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GPDrag30)->Arg(7)->Unit(benchmark::kMillisecond);
 
 // Collects the time per iteration of every run (the median when runs are
 // repeated), so that main can print ratios.
@@ -527,5 +600,12 @@ int main(int argc, char** argv)
     if (quote != reporter.Times.end() && repaint != reporter.Times.end() && repaint->second > 0)
         std::printf(
             "one live quote end to end / repaint alone, pitch 7: %6.2f\n", quote->second / repaint->second);
+    auto move = reporter.Times.find("BM_GPCrossHairMove/7");
+    auto drag = reporter.Times.find("BM_GPDrag30/7");
+    if (move != reporter.Times.end() && repaint != reporter.Times.end() && repaint->second > 0)
+        std::printf(
+            "cross-hair move / repaint, pitch 7 (goal: <= 0.25): %6.2f\n", move->second / repaint->second);
+    if (drag != reporter.Times.end() && repaint != reporter.Times.end() && repaint->second > 0)
+        std::printf("30-bar drag / repaint, pitch 7: %6.2f\n", drag->second / repaint->second);
     return 0;
 }

@@ -35,9 +35,14 @@ Qt::PenStyle qstyle(TPenStyle S)
 
 // ---- QPainter ----------------------------------------------------------------
 
-TPainterCanvas::TPainterCanvas(QPainter& Painter)
+TPainterCanvas::TPainterCanvas(QPainter& Painter, QImage* Target)
     : m_painter(Painter)
 {
+    if (Target && Target->depth() == 32 && Target->format() != QImage::Format_ARGB32_Premultiplied) {
+        m_bits = Target->bits();
+        m_stride = Target->bytesPerLine();
+        m_clip = Target->rect();
+    }
 }
 
 void TPainterCanvas::SetOrigin(int Top, int Width, int Height)
@@ -45,6 +50,28 @@ void TPainterCanvas::SetOrigin(int Top, int Width, int Height)
     m_painter.resetTransform();
     m_painter.setClipRect(QRect(0, Top, Width, Height));
     m_painter.translate(0, Top);
+    if (m_bits) {
+        m_clip = QRect(0, Top, Width, Height)
+            & QRect(0, 0, m_painter.device()->width(), m_painter.device()->height());
+        m_top = Top;
+    }
+}
+
+void TPainterCanvas::fill(const QRect& R, TFormulaColor Color)
+{
+    if (!m_bits) {
+        m_painter.fillRect(R, qcolor(Color));
+        return;
+    }
+    const QRect r = R.translated(0, m_top) & m_clip;
+    if (r.isEmpty())
+        return;
+    const uint32_t px = 0xFF000000u | static_cast<uint32_t>(ColorRed(Color)) << 16
+        | static_cast<uint32_t>(ColorGreen(Color)) << 8 | static_cast<uint32_t>(ColorBlue(Color));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(m_bits + y * m_stride) + r.left();
+        std::fill_n(line, r.width(), px);
+    }
 }
 
 void TPainterCanvas::SetAntialiasing(bool On)
@@ -130,26 +157,24 @@ void TPainterCanvas::applyPen()
 
 void TPainterCanvas::FillRect(const QRect& R, TFormulaColor Color)
 {
-    m_painter.fillRect(R, qcolor(Color));
+    fill(R, Color);
 }
 
 void TPainterCanvas::FrameRect(const QRect& R, TFormulaColor Color)
 {
     if (R.width() <= 0 || R.height() <= 0)
         return;
-    const QColor c = qcolor(Color);
-    m_painter.fillRect(QRect(R.left(), R.top(), R.width(), 1), c);
-    m_painter.fillRect(QRect(R.left(), R.bottom(), R.width(), 1), c);
-    m_painter.fillRect(QRect(R.left(), R.top(), 1, R.height()), c);
-    m_painter.fillRect(QRect(R.right(), R.top(), 1, R.height()), c);
+    fill(QRect(R.left(), R.top(), R.width(), 1), Color);
+    fill(QRect(R.left(), R.bottom(), R.width(), 1), Color);
+    fill(QRect(R.left(), R.top(), 1, R.height()), Color);
+    fill(QRect(R.right(), R.top(), 1, R.height()), Color);
 }
 
 void TPainterCanvas::Line(int X1, int Y1, int X2, int Y2)
 {
     if (plainPen() && (X1 == X2 || Y1 == Y2)) {
-        m_painter.fillRect(
-            QRect(QPoint(std::min(X1, X2), std::min(Y1, Y2)), QPoint(std::max(X1, X2), std::max(Y1, Y2))),
-            qcolor(m_penColor));
+        fill(QRect(QPoint(std::min(X1, X2), std::min(Y1, Y2)), QPoint(std::max(X1, X2), std::max(Y1, Y2))),
+            m_penColor);
         return;
     }
     applyPen();
@@ -172,19 +197,19 @@ void TPainterCanvas::Rectangle(const QRect& R)
         // The outline is the rectangle filled in the pen's colour; a body in
         // another colour goes over its inside.
         if (!m_brushClear && (m_brushColor == m_penColor || R.width() <= 2 || R.height() <= 2)) {
-            m_painter.fillRect(R, qcolor(m_penColor));
+            fill(R, m_penColor);
             return;
         }
         if (!m_brushClear) {
-            m_painter.fillRect(R, qcolor(m_penColor));
-            m_painter.fillRect(R.adjusted(1, 1, -1, -1), qcolor(m_brushColor));
+            fill(R, m_penColor);
+            fill(R.adjusted(1, 1, -1, -1), m_brushColor);
             return;
         }
         FrameRect(R, m_penColor);
         return;
     }
     if (!m_brushClear)
-        m_painter.fillRect(R, qcolor(m_brushColor));
+        fill(R, m_brushColor);
     applyPen();
     m_painter.setBrush(Qt::NoBrush);
     m_painter.drawRect(R.adjusted(0, 0, -1, -1));
@@ -241,7 +266,7 @@ void TPainterCanvas::Text(int X, int Y, const QString& Text)
     if (!m_font)
         SetFont("Tahoma", 8);
     if (m_textOpaque)
-        m_painter.fillRect(QRect(X, Y, widthOf(Text), m_font->Metrics.height()), qcolor(m_textBack));
+        fill(QRect(X, Y, widthOf(Text), m_font->Metrics.height()), m_textBack);
     m_painter.setPen(qcolor(m_fontColor));
     // A static text's position is the top left of its line.
     m_painter.drawStaticText(X, Y, laidOut(Text));

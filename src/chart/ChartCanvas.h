@@ -81,9 +81,13 @@ public:
 };
 
 // A QPainter on an image (or any paint device the painter was begun on).
+// Given the image the painter draws on (32 bits a pixel), solid rectangles
+// and straight one-pixel lines are written into it directly: most of a
+// chart is such rectangles, and each one through the painter costs more than
+// its pixels.
 class TPainterCanvas : public TChartCanvas {
 public:
-    explicit TPainterCanvas(QPainter& Painter);
+    explicit TPainterCanvas(QPainter& Painter, QImage* Target = nullptr);
 
     void SetOrigin(int Top, int Width, int Height) override;
     void SetAntialiasing(bool On) override;
@@ -111,7 +115,12 @@ private:
     // A solid one-pixel pen without anti-aliasing: straight lines of it are
     // rectangles, which the raster engine fills without stroking.
     bool plainPen() const { return m_penWidth == 1 && m_penStyle == TPenStyle::Solid && !m_antialiasing; }
+    void fill(const QRect& R, TFormulaColor Color);
     QPainter& m_painter;
+    uchar* m_bits = nullptr; // the target's pixels, when written directly
+    qsizetype m_stride = 0;
+    QRect m_clip; // in the target's coordinates
+    int m_top = 0;
     bool m_antialiasing = false;
     // Fonts and their metrics by name and size, and laid-out texts by font and
     // text: the chart draws the same few fonts and mostly the same labels on

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QResizeEvent>
@@ -400,6 +401,31 @@ void TGP::PaintCursor(TChartCanvas& Canvas)
     }
 }
 
+QRegion TGP::CursorRegion()
+{
+    // A pending object or the keyboard's cross-hair can be anywhere.
+    if (m_drawing || m_cursor.y() == -2)
+        return QRegion(rect());
+    const int W = width();
+    QRegion r;
+    int top = 0;
+    for (int i = 0; i < m_techWindows; ++i) {
+        // The title line: from the window's top down to its plot.
+        r += QRect(0, top, W, std::max(Window(i).PlotRect.top() - top, 0) + 1);
+        top += m_heights[static_cast<std::size_t>(i)];
+    }
+    if (m_showCursor && m_cursor.x() >= 0 && m_cursor.y() >= 0) {
+        // The line with its value boxes, the column, and the date box under
+        // the time axis.
+        constexpr int kBand = 24;
+        r += QRect(0, m_cursor.y() - kBand, W, 2 * kBand);
+        r += QRect(m_cursor.x() - 1, 0, 3, height());
+        const QRect& plot = Window(m_techWindows - 1).PlotRect;
+        r += QRect(0, plot.bottom() - 1, W, height() - plot.bottom() + 1);
+    }
+    return r;
+}
+
 void TGP::render()
 {
     if (m_picture.size() != size()) {
@@ -408,31 +434,48 @@ void TGP::render()
     }
     if (!m_pictureValid) {
         QPainter painter(&m_picture);
-        TPainterCanvas canvas(painter);
+        TPainterCanvas canvas(painter, &m_picture);
         PaintPicture(canvas);
         m_pictureValid = true;
         ++m_pictureCount;
     }
-    m_image = m_picture; // shared until the painter below writes to it
-    QPainter painter(&m_image);
-    TPainterCanvas canvas(painter);
-    PaintCursor(canvas);
-    m_imageValid = true;
+}
+
+const QImage& TGP::Image()
+{
+    // The screen gets the cursor layer painted straight over the kept
+    // picture; an image of both costs a copy of the picture, so it is made
+    // only when asked for.
+    if (!m_imageValid && width() > 9 && height() > 0) {
+        render();
+        m_image = m_picture; // shared until the painter below writes to it
+        QPainter painter(&m_image);
+        TPainterCanvas canvas(painter, &m_image);
+        PaintCursor(canvas);
+        m_imageValid = true;
+    }
+    return m_image;
 }
 
 const QImage& TGP::RenderImage()
 {
-    if (width() > 9 && height() > 0) {
-        m_pictureValid = false;
-        render();
-    }
-    return m_image;
+    m_pictureValid = false;
+    m_imageValid = false;
+    return Image();
 }
 
 void TGP::Redraw()
 {
     m_pictureValid = false;
-    RedrawCursor();
+    m_imageValid = false;
+    if (!isVisible() || m_updateLock > 0 || width() <= 9)
+        return;
+    // Drawn now rather than at the next paint event, so that what the paint
+    // settles (LeftBar, the pitch, the bar under the cross-hair) holds when
+    // this returns.
+    render();
+    m_cursorRegion = CursorRegion();
+    repaint();
 }
 
 void TGP::RedrawCursor()
@@ -440,8 +483,13 @@ void TGP::RedrawCursor()
     m_imageValid = false;
     if (!isVisible() || m_updateLock > 0 || width() <= 9)
         return;
-    render();
-    update();
+    // Only where the layer was and where it is now: the rest of the screen
+    // still shows the kept picture.
+    // Painted at once, as the picture is: what the layer settles (the bar
+    // under the cross-hair, the bar hint) holds when this returns.
+    const QRegion now = CursorRegion();
+    repaint(m_cursorRegion | now);
+    m_cursorRegion = now;
 }
 
 void TGP::EndUpdate()
@@ -450,12 +498,16 @@ void TGP::EndUpdate()
         Redraw();
 }
 
-void TGP::paintEvent(QPaintEvent*)
+void TGP::paintEvent(QPaintEvent* Event)
 {
-    if (m_image.size() != size() || !m_imageValid)
-        render();
+    if (width() <= 9 || height() <= 0)
+        return;
+    render();
     QPainter p(this);
-    p.drawImage(0, 0, m_image);
+    for (const QRect& r : Event->region())
+        p.drawImage(r.topLeft(), m_picture, r);
+    TPainterCanvas canvas(p);
+    PaintCursor(canvas);
 }
 
 void TGP::resizeEvent(QResizeEvent* Event)

@@ -10,6 +10,7 @@
 #include "chart/ChartWindow.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 class QMenu;
@@ -190,9 +191,14 @@ public:
     void PaintTo(TChartCanvas& Canvas);
     void PaintPicture(TChartCanvas& Canvas);
     void PaintCursor(TChartCanvas& Canvas);
-    // Redraw into the image even while hidden (for files and tests).
+    // Both layers in one image, drawn afresh even while hidden (for files and
+    // tests).
     const QImage& RenderImage();
-    const QImage& Image() const { return m_image; }
+    // Both layers in one image as they stand (made when asked for).
+    const QImage& Image();
+    // Where the layer over the picture draws now: the title lines and, with
+    // the cross-hair on, its line, column and boxes.
+    QRegion CursorRegion();
     // How often the windows' picture has been drawn onto the image.
     int PictureCount() const { return m_pictureCount; }
 
@@ -267,6 +273,7 @@ private:
     QPoint m_cursor { -1, -1 };
     int m_updateLock = 0;
     QImage m_image;
+    QRegion m_cursorRegion; // what the last paint of the layer covered
     // The windows without title lines and cross-hair.
     QImage m_picture;
     bool m_pictureValid = false;
