@@ -258,6 +258,9 @@ int drawChart(const TCliArgs& A, const TChartOptions& O, const TLayout& L, const
     chart.SetTechWindows(windows);
     chart.SetScale(O.Scale);
     chart.SetKStyle(O.American ? TKStyle::American : TKStyle::Bar);
+    // The terminal's chart frame shows flat bodies and grey axes.
+    chart.SetShowBar3d(false);
+    chart.SetLineColor(kChartActiveBorder);
     chart.SetZhouQi(WeekStyleOfMinutes(O.Period));
     chart.StkName = NameGbk;
     chart.StkLabel = LabelGbk;
