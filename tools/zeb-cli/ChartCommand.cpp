@@ -114,17 +114,20 @@ bool joinsMainWindow(const std::string& Text)
     return main;
 }
 
-// --formulas, else a "formulas" or "resources/formulas" folder beside the
-// program or above it (the demo folder, or the source tree above a build).
+// --formulas, else a "formulas" or "resources/formulas" folder with formula
+// files beside the program or above it (the demo folder, or the source tree
+// above a build; the build's own resources/formulas holds none).
 QString formulasFolder(const TCliArgs& A)
 {
     if (A.Has("formulas"))
         return A.Parser.value("formulas");
     QDir dir(QCoreApplication::applicationDirPath());
     do {
-        for (const char* sub : { "formulas", "resources/formulas" })
-            if (QFileInfo(dir.filePath(sub)).isDir())
-                return dir.filePath(sub);
+        for (const char* sub : { "formulas", "resources/formulas" }) {
+            const QDir candidate(dir.filePath(sub));
+            if (candidate.exists() && !candidate.entryList({ "*.WFC", "*.wfc" }, QDir::Files).isEmpty())
+                return candidate.path();
+        }
     } while (dir.cdUp());
     return {};
 }
