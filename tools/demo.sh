@@ -4,7 +4,8 @@
 #   tools/demo.sh BUILD_DIR [--headless]
 # With --headless (or without a display, which is refused unless --headless)
 # the terminal runs under Xvfb, logs in through its dialog by itself, waits for
-# quotes and writes a picture of the main window.
+# quotes and the first chart and writes a picture of the main window, then one
+# with a trend line drawn and the cross-hair on.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:?usage: tools/demo.sh BUILD_DIR [--headless]}
@@ -14,6 +15,7 @@ HEADLESS=0
 BIN=$BUILD/bin
 HOME_DIR=$BUILD/demo-home
 SHOT=$BUILD/demo-main-window.png
+SHOT2=$BUILD/demo-main-window-crosshair.png
 
 log() { printf '==> %s\n' "$*" >&2; }
 
@@ -75,12 +77,16 @@ echo "account $ACCOUNT password $PASSWORD"
 export ZEB_HOME="$HOME_DIR"
 if [ $HEADLESS -eq 1 ]; then
   command -v xvfb-run >/dev/null || { log "xvfb-run is missing (package xvfb)"; exit 1; }
-  rm -f "$SHOT"
+  rm -f "$SHOT" "$SHOT2"
   ZEB_AUTOLOGIN="$ACCOUNT:$PASSWORD" ZEB_SCREENSHOT="$SHOT" \
     timeout 180 xvfb-run -a -s "-screen 0 1280x900x24" "$BIN/zeb" -ZEBUM || log "the terminal ended with status $?"
   if [ -s "$SHOT" ]; then
     log "screenshot of the main window: $SHOT"
     echo "$SHOT"
+    if [ -s "$SHOT2" ]; then
+      log "with a trend line and the cross-hair: $SHOT2"
+      echo "$SHOT2"
+    fi
   else
     log "the terminal wrote no screenshot"
     exit 1

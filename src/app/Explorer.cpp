@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/AppWidgets.h"
 #include "app/OrderDialogs.h"
+#include "chart/GP.h"
+#include "chart/QMChartXMng.h"
 
 #include "Public/Codec.h"
 #include "Public/Log.h"
@@ -20,6 +22,7 @@
 #include "views/QMPendOrderGridS.h"
 #include "views/QMRateGrid.h"
 #include "views/QMRatePanel.h"
+#include "views/ViewEvents.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -146,6 +149,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     // 7. The chart area, the news tab and the account commands join here.
     if (app && app->Distribution)
         miPay2->setVisible(!app->Distribution->TradeHost5B.empty());
+    createChartArea();
     // 8.
     applyRights();
     // 9.
@@ -215,7 +219,7 @@ void TfrmExplorer::createActions()
     actSysAbout = newAction(this, "actSysAbout", "关于平台", false);
     actTrade_Sell = newAction(this, "actTrade_Sell", "卖出", false);
     actTrade_Buy = newAction(this, "actTrade_Buy", "买入", false);
-    actChart = newAction(this, "actChart", "图表", false);
+    actChart = newAction(this, "actChart", "图表");
     static const struct {
         const char* Name;
         const char* Caption;
@@ -227,7 +231,7 @@ void TfrmExplorer::createActions()
         { "actChart_period_MN", "MN", 43200 } };
     auto* periodGroup = new QActionGroup(this);
     for (const auto& p : periods) {
-        QAction* a = newAction(this, p.Name, p.Caption, false);
+        QAction* a = newAction(this, p.Name, p.Caption);
         a->setCheckable(true);
         a->setChecked(p.Tag == 30);
         SetObjectTag(a, p.Tag);
@@ -245,10 +249,16 @@ void TfrmExplorer::createActions()
         { "actChart_RaffRegression", "费波拉契线", 17 }, { "actChart_AddText", "文字", 24 },
         { "actChart_StockBar", "蜡烛图", 0 }, { "actChart_StockBar2", "竹节图", 1 },
         { "actChart_Option", "选项", 0 } };
+    auto* styleGroup = new QActionGroup(this);
     for (const auto& t : tools) {
-        QAction* a = newAction(this, t.Name, t.Caption, false);
+        QAction* a = newAction(this, t.Name, t.Caption);
         SetObjectTag(a, t.Tag);
         actChartTools.push_back(a);
+        if (std::string_view(t.Name).starts_with("actChart_StockBar")) {
+            a->setCheckable(true);
+            a->setChecked(t.Tag == 0);
+            styleGroup->addAction(a);
+        }
     }
 }
 
@@ -402,13 +412,10 @@ void TfrmExplorer::createViews()
     chartHeaderLay->addWidget(btnSell);
     chartHeaderLay->addWidget(btnBuy);
     chartLay->addWidget(chartHeader);
-    auto* chartBody = new QWidget(pnChart);
-    chartBody->setObjectName("pnChartBody");
-    chartBody->setAutoFillBackground(true);
-    QPalette pal = chartBody->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    chartBody->setPalette(pal);
-    chartLay->addWidget(chartBody, 1);
+    connect(btnSell, &QPushButton::clicked, actTrade_Sell, &QAction::trigger);
+    connect(btnBuy, &QPushButton::clicked, actTrade_Buy, &QAction::trigger);
+    ChartMng = new TQMChartXMng(pnChart);
+    chartLay->addWidget(ChartMng, 1);
     upperLay->addWidget(pnChart, 1);
 
     pgcAccount = new QTabWidget(split);
@@ -595,8 +602,10 @@ void TfrmExplorer::applyRights()
     TAppState* app = App();
     const bool trade = canTrade();
     const bool pend = !(app && app->SysParams && app->SysParams->GetParamBool(kParamDisablePendBill, false));
-    for (QAction* a : { actTrade_New, actTrade_Close, actTrade_StopLimitDel })
+    for (QAction* a : { actTrade_New, actTrade_Close, actTrade_StopLimitDel, actTrade_Sell, actTrade_Buy })
         a->setEnabled(trade);
+    btnSell->setEnabled(trade);
+    btnBuy->setEnabled(trade);
     actTradePend_New->setEnabled(trade && pend);
     actTradePend_New2->setEnabled(pend);
 }
@@ -771,6 +780,124 @@ void TfrmExplorer::SetListType(int Index)
     }
 }
 
+void TfrmExplorer::createChartArea()
+{
+    TAppState* app = App();
+    if (app && app->Config) {
+        const TClientConfig& c = *app->Config;
+        TChartConnection& n = ChartMng->Connection;
+        n.Host = c.TickCenter_Host;
+        n.Port = c.TickCenter_Port;
+        n.ProxyType = static_cast<uint8_t>(c.ProxyIs);
+        n.ProxyHost = c.ProxyHost;
+        n.ProxyPort = c.ProxyPort;
+        n.ProxyUser = c.ProxyUser;
+        n.ProxyPassword = c.ProxyPassword;
+    }
+    if (app && app->SysParams)
+        ChartMng->TimeZone = app->SysParams->ServerTimeZone();
+    if (app) {
+        ChartMng->Resources = app->Resources;
+        ChartMng->TickStore = app->TickContainer;
+    }
+    if (canTrade())
+        ChartMng->OnSymbolTrade
+            = [this](TQMChartXMng*, const std::string& Symbol, bool) { OpenNewOrder(Symbol); };
+    ChartMng->OnSymbolShowKLineEvent
+        = [this](TQMChartXMng*, const std::string&, double O, double H, double L, double C, double T) {
+              const TfrmStockChart* f = ChartMng->ActiveChart();
+              lblChartKHint->setText(BarHintHtml(f ? f->Digits : 2, O, H, L, C, T));
+          };
+    ChartMng->CreateStartTab();
+    hookChartActions();
+}
+
+void TfrmExplorer::hookChartActions()
+{
+    auto onChart = [this](QAction* A, std::function<void(TfrmStockChart&)> Do) {
+        connect(A, &QAction::triggered, this, [this, Do = std::move(Do)] {
+            if (TfrmStockChart* f = ChartMng->ActiveChart())
+                Do(*f);
+        });
+    };
+    connect(actChart, &QAction::triggered, this, [this] {
+        std::string symbol = RateGrid->SelectedSymbol();
+        if (symbol.empty())
+            symbol = SelectedSymbol;
+        if (!IsChartlessSymbol(symbol))
+            OpenChart(symbol, kPeriodM30);
+    });
+    for (QAction* a : actChartPeriods) {
+        const int minutes = ObjectTag(a);
+        connect(a, &QAction::triggered, this, [this, minutes] { ChartMng->SetPeriod(minutes); });
+    }
+    for (QAction* a : actChartTools) {
+        const std::string name = a->objectName().toStdString();
+        const int tag = ObjectTag(a);
+        if (name == "actChart_CrossHairs")
+            onChart(a, [](TfrmStockChart& F) { F.SetShowCursor(true); });
+        else if (name == "actChart_Remove")
+            onChart(a, [](TfrmStockChart& F) { F.ShowIndicatorList(); });
+        else if (name == "actChart_Zoomin" || name == "actChart_Zoomout") {
+            const bool in = name == "actChart_Zoomin";
+            // Only while the chart area has the focus: the arrows move
+            // through the grids elsewhere.
+            a->setShortcut(in ? Qt::Key_Up : Qt::Key_Down);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            ChartMng->addAction(a);
+            onChart(a, [in](TfrmStockChart& F) { in ? F.ZoomIn() : F.ZoomOut(); });
+        } else if (name.starts_with("actChart_StockBar"))
+            onChart(a, [tag](TfrmStockChart& F) { F.SetKStyle(tag); });
+        else if (name == "actChart_Option")
+            connect(a, &QAction::triggered, this, [this] { ChartMng->ConfigureIndicators(); });
+        else
+            onChart(a, [tag](TfrmStockChart& F) { F.StartDrawing(tag); });
+    }
+    auto trade = [this] {
+        if (TfrmStockChart* f = ChartMng->ActiveChart())
+            OpenNewOrder(f->Symbol);
+    };
+    connect(actTrade_Sell, &QAction::triggered, this, trade);
+    connect(actTrade_Buy, &QAction::triggered, this, trade);
+    auto chartRequest = [this](QObject*, const std::string& Symbol) { OpenChart(Symbol, kPeriodM30); };
+    RateGrid->OnSymbolNewChart = chartRequest;
+    RatePanel->OnSymbolNewChart = chartRequest;
+}
+
+void TfrmExplorer::OpenChart(const std::string& Symbol, int Period)
+{
+    TAppState* app = App();
+    TProductItem* p = nullptr;
+    if (!app || !app->Products || Symbol.empty() || !app->Products->FindProduct(Symbol, p) || !p)
+        return;
+    // The request has room for 11 characters of the data symbol: a longer
+    // one would ask for another product's history.
+    if (p->DSymbol.size() > 11) {
+        ShowInfo(this, Utf8ToGbk(FormatS("%s: 图表数据代码过长, 无法打开图表", { GbkToUtf8(p->DSymbol) })));
+        return;
+    }
+    ChartMng->ShowSymbol(p->sName, p->Symbol, Period, p->Digit, p->DSymbol);
+}
+
+QString TfrmExplorer::BarHintHtml(
+    int Digits, double Open, double High, double Low, double Close, double DateTime)
+{
+    static const char* const fmt
+        = "开:<b>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;高:<b>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+          "&nbsp;&nbsp;低:<b>%s</B>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;收:<b>%s</B>&nbsp;&nbsp;"
+          "&nbsp;&nbsp;&nbsp;&nbsp;时间:<b>%s</B>";
+    auto price = [Digits](double V) { return FormatPrice(Digits, false, "", V); };
+    return QString::fromStdString(FormatS(fmt,
+        { price(Open), price(High), price(Low), price(Close),
+            FormatDateTime("yyyy.mm.dd hh:nn", DateTime) }));
+}
+
+void TfrmExplorer::showChartQuote(double Bid, double Ask, int Digits)
+{
+    btnSell->setText(SellCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Bid)));
+    btnBuy->setText(BuyCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Ask)));
+}
+
 void TfrmExplorer::StartupTimer()
 {
     tmrStart.stop();
@@ -786,7 +913,14 @@ void TfrmExplorer::StartupTimer()
     app->ConnectQuotes(true);
     if (app->Trading)
         app->Trading->NotifyReady();
-    // The first chart and the news fetch join here.
+    // The first product's chart; the news fetch joins here.
+    if (app->Products && app->Products->Count() > 0) {
+        const std::string symbol = app->Products->Items(0)->Symbol;
+        OpenChart(symbol, kPeriodM30);
+        // Opening ran the event loop: the list may have changed.
+        if (const TProductItem* p = app->Products->ProductOf(symbol))
+            showChartQuote(p->Bid, p->Ask, p->Digit);
+    }
     actTrade_CloseALL->setVisible(app->BatchCloseAll());
 }
 
@@ -795,6 +929,9 @@ void TfrmExplorer::DoTick(const TTickRec& Tick)
     ++TickCount;
     RateGrid->ShowTick(Tick);
     RatePanel->ShowTick(Tick);
+    ChartMng->DispatchTick(Tick);
+    if (const TfrmStockChart* f = ChartMng->ActiveChart(); f && SameText(Tick.SymbolView(), f->Symbol))
+        showChartQuote(Tick.Bid, Tick.Ask, f->Digits);
     TAppState* app = App();
     if (!app)
         return;

@@ -35,6 +35,7 @@ class TQMOrderGridS;
 class TQMPendOrderGridS;
 class TQMHistOrderGrid;
 class TQMAccountInfoGrid;
+class TQMChartXMng;
 class TCustomerItem;
 class TSYSParams;
 
@@ -85,6 +86,11 @@ public:
     void RefreshCustInfo();
     void SetListType(int Index);
     void QueryHistory();
+    // The chart of a product (by its trading symbol) in the chart area.
+    void OpenChart(const std::string& Symbol, int Period);
+    // The bar hint for a bar under the cursor (prices with Digits decimals).
+    static QString BarHintHtml(
+        int Digits, double Open, double High, double Low, double Close, double DateTime);
     // True once push 108 ended the application.
     bool Terminated() const { return m_terminated; }
     // Ends the application without asking (push 108).
@@ -134,6 +140,7 @@ public:
     QLabel* lblChartKHint;
     QPushButton* btnSell;
     QPushButton* btnBuy;
+    TQMChartXMng* ChartMng;
     TQMRateGrid* RateGrid;
     TQMRatePanel* RatePanel;
     QTabWidget* pgcAccount;
@@ -181,6 +188,9 @@ private:
     void tradeClose();
     void tradeStopLimitDel();
     void tradeCloseAll();
+    void createChartArea();
+    void hookChartActions();
+    void showChartQuote(double Bid, double Ask, int Digits);
 
     bool m_terminated = false;
     bool m_started = false;

@@ -7,6 +7,9 @@
 #include "app/Explorer.h"
 #include "app/LoginX.h"
 
+#include "chart/GP.h"
+#include "chart/QMChartXMng.h"
+
 #include "Public/ClientConfig.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
@@ -16,6 +19,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -47,8 +51,36 @@ void scheduleAutoLogin(TfrmLoginX& Login)
     });
 }
 
-// ZEB_SCREENSHOT=FILE: once quotes have arrived (or after 30 s), saves the
-// main window's picture to FILE and ends the application.
+void sendMouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButtons Held)
+{
+    QMouseEvent e(Type, QPointF(P), QPointF(W->mapToGlobal(P)),
+        Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Held, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
+}
+
+// The current chart with a trend line drawn across its main window and the
+// cross-hair on, as a person would do it with the mouse.
+void drawOnChart(TfrmExplorer& Main)
+{
+    TfrmStockChart* f = Main.ChartMng->ActiveChart();
+    if (!f || !f->Loaded)
+        return;
+    TGP* chart = f->Chart;
+    const QRect plot = chart->Window(0).PlotRect;
+    const QPoint from(plot.left() + plot.width() / 4, plot.top() + plot.height() * 3 / 4);
+    const QPoint to(plot.left() + plot.width() * 3 / 4, plot.top() + plot.height() / 4);
+    Main.findChild<QAction*>("actChart_LineTrend")->trigger();
+    sendMouse(chart, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(chart, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(chart, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    Main.findChild<QAction*>("actChart_CrossHairs")->trigger();
+    sendMouse(chart, QEvent::MouseMove, plot.center(), Qt::NoButton);
+}
+
+// ZEB_SCREENSHOT=FILE: once quotes have arrived and the chart is in (or
+// after 30 s), saves the main window's picture to FILE, then one with a
+// trend line and the cross-hair to FILE's name with "-crosshair" added, and
+// ends the application.
 void scheduleScreenshot(TfrmExplorer& Main)
 {
     const char* file = std::getenv("ZEB_SCREENSHOT");
@@ -59,11 +91,19 @@ void scheduleScreenshot(TfrmExplorer& Main)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(poll, &QTimer::timeout, &Main, [&Main, poll, clock, path] {
-        if (Main.TickCount < kShotTicks && clock->elapsed() < kShotTimeoutMs)
+        const TfrmStockChart* chart = Main.ChartMng->ActiveChart();
+        const bool ready = Main.TickCount >= kShotTicks && chart && chart->Loaded;
+        if (!ready && clock->elapsed() < kShotTimeoutMs)
             return;
         poll->stop();
         if (!Main.grab().save(path))
             WriteLogFmt("Screenshot to %s failed", path.toLocal8Bit().constData());
+        drawOnChart(Main);
+        QString second = path;
+        const int dot = second.lastIndexOf('.');
+        second.insert(dot > second.lastIndexOf('/') ? dot : second.size(), "-crosshair");
+        if (!Main.grab().save(second))
+            WriteLogFmt("Screenshot to %s failed", second.toLocal8Bit().constData());
         Main.Terminate();
     });
     poll->start(250);

@@ -4,6 +4,7 @@
 #include "Public/Utils.h"
 #include "chart/AddStr.h"
 #include "chart/ChartCanvas.h"
+#include "chart/ChartIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -69,6 +70,7 @@ TGP::TGP(QWidget* Parent)
     for (int i = 1; i < kWindows; ++i)
         m_windows[static_cast<std::size_t>(i)] = std::make_unique<TChartWindow>(m_windows[0].get());
     m_windows[0]->IsMain = true;
+    InitChartIcons();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -963,6 +965,22 @@ public:
 };
 
 } // namespace
+
+void TGP::SetIndicatorSet(TIndicators* Set)
+{
+    if (!Set || IndicatorList.IndicatorSet())
+        return;
+    IndicatorList.SetIndicatorSet(Set);
+    OnFillIndicatorMenus = [this](QMenu* Menu) {
+        if (TIndicators* set = IndicatorList.IndicatorSet())
+            FillIndicatorMenus(Menu, *set, [this](const std::string& Name) { AddIndicator(Name, true); });
+    };
+    OnShowIndicatorList = [this] { ShowIndicatorList(); };
+    OnSaveTemplate = [this] {
+        if (!TemplateFile.empty())
+            IndicatorList.SaveTemplate(TemplateFile);
+    };
+}
 
 QMenu* TGP::PopupMenu()
 {

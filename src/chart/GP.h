@@ -8,6 +8,7 @@
 // zoom and move a keyboard cross-hair; a popup menu offers the rest.
 
 #include "chart/ChartWindow.h"
+#include "chart/Indicators.h"
 
 #include <QImage>
 #include <QRegion>
@@ -24,6 +25,8 @@ class QMenu;
 namespace zeb {
 
 class TChartCanvas;
+class TIndicators;
+class TSYSResources;
 
 enum class TWeekStyle {
     wsMin1,
@@ -175,6 +178,24 @@ public:
     // The popup menu (built on first use); its indicator submenus are left
     // empty for OnFillIndicatorMenus.
     QMenu* PopupMenu();
+
+    // ---- indicators: the set is shared by every chart, the names shown are
+    // this chart's own
+    TChartIndicatorList IndicatorList;
+    std::vector<std::string>& IndicatorNames() { return IndicatorList.IndicatorNames; }
+    // Only the first call has an effect: it stores the set and hooks the
+    // popup to it (the indicator submenus offer the set, "删除指标" opens the
+    // list, "保存模板" writes TemplateFile).
+    void SetIndicatorSet(TIndicators* Set);
+    bool AddIndicator(std::string_view Name, bool Apply)
+    {
+        return IndicatorList.AddIndicator(*this, Name, Apply);
+    }
+    void ApplyIndicators() { IndicatorList.ApplyIndicators(*this); }
+    bool ShowIndicatorList() { return IndicatorList.ShowIndicatorList(*this, Resources, this); }
+    std::string TemplateFile;
+    // For the dialogs' texts; not owned.
+    TSYSResources* Resources = nullptr;
 
     // ---- painting
     // The paint pipeline, skipped while hidden or between BeginUpdate and

@@ -546,7 +546,15 @@ void FillIndicatorMenus(
                 OnChoose(name);
         });
     };
-    QMenu* common = Parent->addMenu(QStringLiteral("常用指标"));
+    // The popup menu of a chart has the submenus already (empty): they are
+    // filled in place; any other menu gets them appended.
+    auto submenu = [Parent](const QString& Caption) {
+        for (QAction* a : Parent->actions())
+            if (a->menu() && a->text() == Caption)
+                return a->menu();
+        return Parent->addMenu(Caption);
+    };
+    QMenu* common = submenu(QStringLiteral("常用指标"));
     for (const std::string& name : CommonIndicatorNames())
         if (const int i = Set.IndexOf(name); i >= 0)
             addItem(common, i);
@@ -555,7 +563,7 @@ void FillIndicatorMenus(
     std::vector<QMenu*> groups;
     std::vector<std::string> groupsGbk;
     for (const std::string& c : captions) {
-        groups.push_back(Parent->addMenu(QString::fromStdString(c)));
+        groups.push_back(submenu(QString::fromStdString(c)));
         groupsGbk.push_back(Utf8ToGbk(c));
     }
     for (int i = 0; i < Set.Count(); ++i) {

@@ -136,7 +136,8 @@ const std::vector<std::string>& CommonIndicatorNames();
 // takes indicators whose group is none of them.
 const std::vector<std::string>& IndicatorGroupCaptions();
 
-// Adds the submenu "常用指标" and the five group submenus to Parent; each item
+// Fills the submenu "常用指标" and the five group submenus of Parent (added
+// when Parent has no submenu of that caption); each item
 // is "SName STitle" with the data 8000 + the indicator's index, and calls
 // OnChoose with the indicator's SName.
 void FillIndicatorMenus(

@@ -2,9 +2,13 @@
 
 #include "WindowsFixture.h"
 
+#include "app/AppWidgets.h"
 #include "app/CustRegister.h"
 #include "app/Explorer.h"
 #include "app/LoginX.h"
+
+#include "chart/GP.h"
+#include "chart/QMChartXMng.h"
 
 #include "Public/Codec.h"
 #include "model/CustBills.h"
@@ -18,6 +22,7 @@
 #include "views/QMPendOrderGridS.h"
 #include "views/QMRateGrid.h"
 #include "views/QMRatePanel.h"
+#include "views/ViewEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,15 +31,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -424,6 +432,178 @@ TEST_F(MainWindowTest, StartupTimerSendsReadyAndRegistersListeners)
     EXPECT_EQ(DealerCommand("price " + symbol + " 2.22222 2.22242").rfind("ok", 0), 0u);
     EXPECT_TRUE(pumpUntil([&] { return Prices(w, row) != before; }, 20000)) << before.toStdString();
     EXPECT_GT(w.TickCount, 0);
+}
+
+// ---- the chart area
+
+TEST_F(MainWindowTest, FirstProductsChartAtStartWithItsIndicators)
+{
+    ASSERT_TRUE(CopyFile(ZEB_BINARY_DIR "/bin/Chart.ind", Home("Chart.ind")));
+    DealerCommand("pause"); // the buttons show the product's prices as they are
+    TfrmExplorer& w = Window(false);
+    ASSERT_EQ(w.ChartMng->count(), 1);
+    EXPECT_EQ(w.ChartMng->Sheet(0)->Symbol, "");
+    w.StartupTimer();
+    const TProductItem* first = m_state->Products->Items(0);
+    ASSERT_EQ(w.ChartMng->count(), 1); // the start-up tab took it
+    TfrmStockChart* f = w.ChartMng->ActiveChart();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Symbol, first->Symbol);
+    EXPECT_EQ(f->Period, 30);
+    EXPECT_EQ(w.ChartMng->tabText(0).toStdString(), GbkToUtf8(first->sName) + ",M30");
+    EXPECT_EQ(w.btnSell->text().toStdString(), "卖出 " + FormatPrice(first->Digit, false, "", first->Bid));
+    EXPECT_EQ(w.btnBuy->text().toStdString(), "买入 " + FormatPrice(first->Digit, false, "", first->Ask));
+    ASSERT_TRUE(pumpUntil([&] { return f->Loaded; }));
+    EXPECT_GT(f->Chart->BarCount(), 100);
+    EXPECT_EQ(f->Chart->IndicatorNames(), std::vector<std::string> { "MA" });
+    EXPECT_FALSE(f->Chart->Gs(0).Program().empty());
+    Screenshot(&w, "main-window-chart");
+    DealerCommand("resume");
+}
+
+TEST_F(MainWindowTest, ChartActionOpensTheSelectedProductButNotTheIndexes)
+{
+    TfrmExplorer& w = Window(false);
+    struct TRow {
+        const char* Symbol;
+        bool Opens;
+    };
+    // USDCNY, the other index, is not tradable and cannot be selected here.
+    EXPECT_TRUE(IsChartlessSymbol("USDCNY"));
+    for (const TRow& r : { TRow { "USDX", false }, TRow { "EURUSD", true } }) {
+        SCOPED_TRACE(r.Symbol);
+        w.RateGrid->selectRow(w.RateGrid->FindRow(r.Symbol));
+        ASSERT_EQ(w.RateGrid->SelectedSymbol(), r.Symbol);
+        ASSERT_TRUE(w.actChart->isEnabled());
+        w.actChart->trigger();
+        EXPECT_EQ(w.ChartMng->Sheet(0)->Symbol, r.Opens ? r.Symbol : "");
+    }
+    EXPECT_EQ(w.ChartMng->count(), 1);
+    // The quote list's chart request opens one too, at 30 minutes.
+    ASSERT_TRUE(w.RateGrid->OnSymbolNewChart);
+    w.RateGrid->OnSymbolNewChart(w.RateGrid, "XAUUSD");
+    ASSERT_EQ(w.ChartMng->count(), 2);
+    EXPECT_EQ(w.ChartMng->ActiveChart()->Symbol, "XAUUSD");
+    EXPECT_EQ(w.ChartMng->ActiveChart()->Period, 30);
+    EXPECT_TRUE(m_boxes.Infos.empty());
+}
+
+TEST_F(MainWindowTest, DataSymbolTooLongRefusesTheChart)
+{
+    TfrmExplorer& w = Window(false);
+    TProductItem* p = m_state->Products->ProductOf("EURUSD");
+    ASSERT_NE(p, nullptr);
+    p->DSymbol = "EURUSD.SPOT1"; // 12 characters
+    w.OpenChart("EURUSD", 30);
+    EXPECT_EQ(w.ChartMng->Sheet(0)->Symbol, "");
+    ASSERT_EQ(m_boxes.Infos.size(), 1u);
+    EXPECT_NE(m_boxes.Infos[0].find("EURUSD.SPOT1"), std::string::npos);
+    p->DSymbol = "EURUSD.SPOT"; // 11 fit
+    w.OpenChart("EURUSD", 30);
+    EXPECT_EQ(w.ChartMng->Sheet(0)->Symbol, "EURUSD");
+}
+
+TEST_F(MainWindowTest, ChartButtonsFollowOnlyTheCurrentChartsQuotes)
+{
+    DealerCommand("pause");
+    TfrmExplorer& w = Window(false);
+    w.OpenChart("XAUUSD", 30);
+    ASSERT_TRUE(pumpUntil([&] { return w.ChartMng->ActiveChart()->Loaded; }));
+    auto tick = [](const char* Symbol, double Bid, double Ask) {
+        TTickRec t;
+        std::memcpy(t.Symbol, Symbol, std::strlen(Symbol));
+        t.Bid = Bid;
+        t.Ask = Ask;
+        t.Time = static_cast<uint32_t>(NowUnix());
+        return t;
+    };
+    w.DoTick(tick("xauusd", 1961.5, 1962.25));
+    EXPECT_EQ(w.btnSell->text().toStdString(), "卖出 1961.50");
+    EXPECT_EQ(w.btnBuy->text().toStdString(), "买入 1962.25");
+    w.DoTick(tick("EURUSD", 1.2, 1.3));
+    EXPECT_EQ(w.btnSell->text().toStdString(), "卖出 1961.50");
+    EXPECT_EQ(w.btnBuy->text().toStdString(), "买入 1962.25");
+    // The quote reached the chart as well.
+    const Tbian* close = w.ChartMng->ActiveChart()->Chart->Gs(0).FindSeries("close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->at(close->count - 1), 1961.5);
+    // The buttons open the order dialog for the chart's product.
+    QTest::mouseClick(w.btnSell, Qt::LeftButton);
+    QTest::mouseClick(w.btnBuy, Qt::LeftButton);
+    EXPECT_EQ(Opened, (std::vector<std::string> { "new XAUUSD", "new XAUUSD" }));
+    DealerCommand("resume");
+}
+
+TEST_F(MainWindowTest, ChartActionsWorkOnTheCurrentChart)
+{
+    TfrmExplorer& w = Window(false);
+    w.OpenChart("XAUUSD", 30);
+    TfrmStockChart& f = *w.ChartMng->ActiveChart();
+    ASSERT_TRUE(pumpUntil([&] { return f.Loaded; }));
+    auto action = [&](const char* Name) {
+        auto* a = w.findChild<QAction*>(Name);
+        EXPECT_NE(a, nullptr) << Name;
+        EXPECT_TRUE(a && a->isEnabled()) << Name;
+        return a;
+    };
+    // The periods: one checked group, M30 at first.
+    int checked = 0;
+    for (QAction* a : w.actChartPeriods)
+        checked += a->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(action("actChart_period_M30")->isChecked());
+    action("actChart_period_H4")->trigger();
+    EXPECT_TRUE(action("actChart_period_H4")->isChecked());
+    EXPECT_FALSE(action("actChart_period_M30")->isChecked());
+    EXPECT_EQ(f.Period, 240);
+    EXPECT_EQ(w.ChartMng->tabText(0).toStdString(), GbkToUtf8(f.SymbolName) + ",H4");
+    ASSERT_TRUE(pumpUntil([&] { return f.Loaded; }));
+
+    // The cross-hair stays on when pressed twice.
+    for (int i = 0; i < 2; ++i) {
+        action("actChart_CrossHairs")->trigger();
+        EXPECT_TRUE(f.Chart->ShowCursor());
+    }
+    const int scale = f.Chart->Scale();
+    action("actChart_Zoomin")->trigger();
+    EXPECT_EQ(f.Chart->Scale(), scale * 2);
+    action("actChart_Zoomout")->trigger();
+    EXPECT_EQ(f.Chart->Scale(), scale);
+    action("actChart_StockBar2")->trigger();
+    EXPECT_EQ(f.Chart->KStyle(), TKStyle::American);
+    action("actChart_StockBar")->trigger();
+    EXPECT_EQ(f.Chart->KStyle(), TKStyle::Bar);
+    f.Chart->AskText = [](std::string& Text, TFormulaColor&, int&) {
+        Text = "T";
+        return true;
+    };
+    struct TTool {
+        const char* Name;
+        int32_t Kind;
+    };
+    for (const TTool& t : { TTool { "actChart_LineTrend", 2 }, TTool { "actChart_GannFan", 20 },
+             TTool { "actChart_FibonacciArcs", 7 }, TTool { "actChart_FibonacciRetracements", 11 },
+             TTool { "actChart_RaffRegression", 17 }, TTool { "actChart_AddText", 24 } }) {
+        SCOPED_TRACE(t.Name);
+        action(t.Name)->trigger();
+        EXPECT_TRUE(f.Chart->Drawing());
+        const QPoint mid = f.Chart->Window(0).PlotRect.center();
+        QTest::mousePress(f.Chart, Qt::LeftButton, {}, mid - QPoint(40, 20));
+        QTest::mouseMove(f.Chart, mid + QPoint(40, 20));
+        QTest::mouseRelease(f.Chart, Qt::LeftButton, {}, mid + QPoint(40, 20));
+        ASSERT_FALSE(f.Chart->Window(0).Objects.empty());
+        EXPECT_EQ(f.Chart->Window(0).Objects.back().Kind, t.Kind);
+        EXPECT_EQ(f.Chart->Window(0).Objects.back().Color, FormulaRgb(192, 192, 192));
+    }
+    EXPECT_EQ(f.Chart->Window(0).Objects.size(), 6u);
+
+    // The bar under the cursor goes to the hint line.
+    ASSERT_TRUE(f.Chart->OnShowKLineEvent);
+    f.Chart->OnShowKLineEvent(f.Chart, 1950.5, 1960, 1949.25, 1955, EncodeDateTime(2024, 5, 6, 9, 30));
+    EXPECT_EQ(w.lblChartKHint->text().toStdString(),
+        "开:<b>1950.50</B>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;高:<b>1960.00</B>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+        "&nbsp;低:<b>1949.25</B>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;收:<b>1955.00</B>&nbsp;&nbsp;&nbsp;&nbsp;"
+        "&nbsp;&nbsp;时间:<b>2024.05.06 09:30</B>");
 }
 
 // Where the layout rules put tile I for n tiles per row.

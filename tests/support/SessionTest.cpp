@@ -57,6 +57,8 @@ void SessionTest::NewSession()
     m_config->ZEB_Host = "127.0.0.1";
     m_config->Trade_Port = m_dealer.TradePort;
     m_config->Tick_Port = m_dealer.TickPort;
+    m_config->TickCenter_Host = "127.0.0.1";
+    m_config->TickCenter_Port = m_dealer.DataPort;
     m_config->ProxyIs = 0;
     m_dist = std::make_unique<TSoftDistribution>();
     if (FileExists(Home("Distribution.dst")))

@@ -261,6 +261,7 @@ void TDealerServer::handleChart(TDealerLink* Link, const QByteArray& Body)
         return;
     }
     Link->ChartClient = true;
+    ++m_chartRequests;
     const uint8_t* header = p + 4;
     std::size_t n = 0;
     while (n < 12 && header[68 + n] != 0)
@@ -445,6 +446,8 @@ std::string TDealerServer::Command(const std::string& Line)
         publish({ t });
         return "ok price " + symbol;
     }
+    if (cmd == "charts")
+        return "ok charts " + std::to_string(m_chartRequests);
     if (cmd == "pause") {
         m_paused = true;
         return "ok pause";

@@ -86,7 +86,9 @@ public:
 
     // Starts reading control commands from standard input.
     void StartControl();
-    // One control command; the answer line ("ok ..." or "error ...").
+    // One control command; the answer line ("ok ..." or "error ..."):
+    // kick ID, mail ID SUBJECT TEXT, drop, price SYMBOL BID ASK, pause,
+    // resume, charts (the history requests received so far), quit.
     std::string Command(const std::string& Line);
 
     TDealerBook& Book() { return m_book; }
@@ -120,6 +122,8 @@ private:
     qint64 m_lastQuoteMs = 0;
     std::vector<double> m_due; // quotes owed per symbol
     bool m_paused = false;
+    // History requests received, for "charts".
+    int m_chartRequests = 0;
     QSocketNotifier* m_control = nullptr;
     QByteArray m_controlLine;
 
