@@ -146,6 +146,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     // 7. The chart area, the news tab and the account commands join here.
     if (app && app->Distribution)
         miPay2->setVisible(!app->Distribution->TradeHost5B.empty());
+    createAccountCommands();
     // 8.
     applyRights();
     // 9.
@@ -170,6 +171,7 @@ TfrmExplorer::~TfrmExplorer()
         t.OnPendingChanged = nullptr;
         t.OnHistoryChanged = nullptr;
         t.OnPostMessage = nullptr;
+        t.OnMailsChanged = nullptr;
     }
     TZebApplication::SetLogExceptions(false);
 }

@@ -35,6 +35,7 @@ class TQMOrderGridS;
 class TQMPendOrderGridS;
 class TQMHistOrderGrid;
 class TQMAccountInfoGrid;
+class TfrmMessages;
 class TCustomerItem;
 class TSYSParams;
 
@@ -155,6 +156,10 @@ public:
     QAction* miPay2; // "农行托管"
     QAction* miCalc;
     QAction* miNotepad;
+    TfrmMessages* dlgMessages = nullptr; // "系统广播", hidden until there are messages
+    // miPay ("银商转账") or, with Custody, miPay2 ("农行托管"); false when the
+    // account may not use it.
+    static bool OpenFundPage(bool Custody);
 
 protected:
     void closeEvent(QCloseEvent* E) override;
@@ -163,6 +168,7 @@ protected:
 
 private:
     void createActions();
+    void createAccountCommands();
     void createMenus();
     void createToolBars();
     void createViews();
