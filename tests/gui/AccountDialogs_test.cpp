@@ -9,19 +9,25 @@
 #include "app/AccountDialogs.h"
 #include "app/AppState.h"
 #include "app/Explorer.h"
+#include "app/ReportPreview.h"
 #include "model/Records.h"
 #include "model/SysParams.h"
 #include "net/ClientTrading.h"
 #include "support/EventPump.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +129,55 @@ TEST_F(AccountDialogsTest, ReportRangeStartsAtTheMonthAndRefusesAnEndBeforeTheSt
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(dlg.DateFrom(), EncodeDateTime(y, m, 1));
     EXPECT_DOUBLE_EQ(dlg.DateTo(), EncodeDateTime(y, m, 1, 23, 59, 59));
+}
+
+TEST_F(AccountDialogsTest, ReportPreviewAndDesigner)
+{
+    // The preview is modal: look at it from inside its own loop, then close
+    // it. Building the report waits for replies in the event loop, so the
+    // timer keeps looking until the preview is up.
+    int pages = 0;
+    QStringList actions;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        look.stop();
+        if (auto* w = preview->findChild<QPrintPreviewWidget*>()) {
+            w->updatePreview();
+            pages = w->pageCount();
+        }
+        if (auto* bar = preview->findChild<QToolBar*>())
+            for (QAction* a : bar->actions())
+                actions << a->text();
+        preview->close();
+    });
+    look.start(0);
+    m_state->ShowCustomerReport(EncodeDateTime(2000, 1, 1), EncodeDateTime(2100, 1, 1));
+    EXPECT_GE(pages, 1);
+    EXPECT_TRUE(actions.contains(QStringLiteral("导出PDF")));
+    EXPECT_TRUE(actions.contains(QStringLiteral("导出HTML")));
+
+    TAccountReport report(TReportKind::Activity, EncodeDateTime(2000, 1, 1), EncodeDateTime(2100, 1, 1));
+    report.Build({ m_state->Trading, m_state->RootCompany, m_state->Customer, m_state->Products,
+        m_state->Positions, m_state->PendingOrders });
+    TfrmReportDesigner designer(report, "<p>{{#DBCustomer}}[{{CustId}}]{{/DBCustomer}}</p>");
+    EXPECT_EQ(
+        designer.viewPreview->toPlainText().toStdString(), "[" + GbkToUtf8(m_state->Customer->CustId) + "]");
+    designer.edtLayout->setPlainText("<p>{{startdt}}</p>");
+    EXPECT_EQ(designer.viewPreview->toPlainText(), "2000-01-01");
+    // A half-typed section shows the built-in layout until it is whole again.
+    designer.edtLayout->setPlainText("<p>{{#DBCustomer}}</p>");
+    EXPECT_TRUE(designer.viewPreview->toPlainText().contains(QStringLiteral("资金明细")));
+    designer.edtLayout->setPlainText("<p>{{enddt}}</p>");
+    ASSERT_TRUE(designer.Save());
+    std::string saved;
+    ASSERT_TRUE(ReadFileBytes(ReportTemplateFile(TReportKind::Activity), saved));
+    EXPECT_EQ(saved, "<p>{{enddt}}</p>");
+    bool fromFile = false;
+    EXPECT_EQ(LoadLayout(TReportKind::Activity, &fromFile), saved);
+    EXPECT_TRUE(fromFile);
 }
 
 TEST_F(AccountDialogsTest, BalanceInterestRowsAndSums)
