@@ -48,8 +48,12 @@ TfrmReportDesigner::TfrmReportDesigner(
 
 void TfrmReportDesigner::refresh()
 {
-    // A half-typed section renders through the built-in layout; the text stays.
-    SetReportHtml(*viewPreview->document(), RenderReport(m_report, edtLayout->toPlainText().toStdString()));
+    // A half-typed section shows the built-in layout (without a log line per
+    // keystroke); the text stays.
+    const std::string text = edtLayout->toPlainText().toStdString();
+    std::string error;
+    SetReportHtml(*viewPreview->document(),
+        RenderReport(m_report, CheckLayout(text, error) ? text : BuiltInLayout(m_report.Kind)));
 }
 
 bool TfrmReportDesigner::Save()
