@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 
 #include "app/AppLogin.h"
+#include "app/ReportPreview.h"
 
 namespace zeb {
 
@@ -18,6 +19,16 @@ void SetApp(TAppState* State)
     g_app = State;
 }
 
+void TAppState::ShowCustomerReport(double DateFrom, double DateTo)
+{
+    ShowAccountReport(*this, TReportKind::Customer, DateFrom, DateTo);
+}
+
+void TAppState::ShowActivityReport(double DateFrom, double DateTo)
+{
+    ShowAccountReport(*this, TReportKind::Activity, DateFrom, DateTo);
+}
+
 TSessionState::TSessionState(TAppSession& Session)
     : m_session(Session)
 {
@@ -25,6 +36,7 @@ TSessionState::TSessionState(TAppSession& Session)
     Distribution = Session.Distribution;
     Resources = Session.Resources;
     Customer = &Session.Customer;
+    RootCompany = &Session.RootCompany;
     SysParams = &Session.SysParams;
     Products = &Session.Products;
     Positions = &Session.Positions;

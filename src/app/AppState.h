@@ -12,6 +12,7 @@ class TClientConfig;
 class TSoftDistribution;
 class TSYSResources;
 class TCustomerItem;
+class TCompanyItem;
 class TSYSParams;
 class TProducts;
 class TCustBills;
@@ -28,6 +29,7 @@ public:
     TSoftDistribution* Distribution = nullptr;
     TSYSResources* Resources = nullptr;
     TCustomerItem* Customer = nullptr;
+    TCompanyItem* RootCompany = nullptr;
     TSYSParams* SysParams = nullptr;
     TProducts* Products = nullptr;
     TCustBills* Positions = nullptr;
@@ -47,6 +49,10 @@ public:
     virtual void ConnectQuotes(bool Value) = 0;
     virtual void RegisterQuoteListeners() = 0;
     virtual void RefreshAccount() = 0;
+    // The account reports of a date range, in their preview (or the layout
+    // designer with ReportDesign).
+    virtual void ShowCustomerReport(double DateFrom, double DateTo);
+    virtual void ShowActivityReport(double DateFrom, double DateTo);
 };
 
 // The state of the running terminal; null before the entry sets it.

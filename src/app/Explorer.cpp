@@ -150,6 +150,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     if (app && app->Distribution)
         miPay2->setVisible(!app->Distribution->TradeHost5B.empty());
     createChartArea();
+    createAccountCommands();
     // 8.
     applyRights();
     // 9.
@@ -174,6 +175,7 @@ TfrmExplorer::~TfrmExplorer()
         t.OnPendingChanged = nullptr;
         t.OnHistoryChanged = nullptr;
         t.OnPostMessage = nullptr;
+        t.OnMailsChanged = nullptr;
     }
     TZebApplication::SetLogExceptions(false);
 }

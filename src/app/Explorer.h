@@ -36,6 +36,7 @@ class TQMPendOrderGridS;
 class TQMHistOrderGrid;
 class TQMAccountInfoGrid;
 class TQMChartXMng;
+class TfrmMessages;
 class TCustomerItem;
 class TSYSParams;
 
@@ -162,6 +163,10 @@ public:
     QAction* miPay2; // "农行托管"
     QAction* miCalc;
     QAction* miNotepad;
+    TfrmMessages* dlgMessages = nullptr; // "系统广播", hidden until there are messages
+    // miPay ("银商转账") or, with Custody, miPay2 ("农行托管"); false when the
+    // account may not use it.
+    static bool OpenFundPage(bool Custody);
 
 protected:
     void closeEvent(QCloseEvent* E) override;
@@ -170,6 +175,7 @@ protected:
 
 private:
     void createActions();
+    void createAccountCommands();
     void createMenus();
     void createToolBars();
     void createViews();
