@@ -349,31 +349,13 @@ int chartFromServer(const TCliArgs& A, const TChartOptions& O, const TLayout& L)
     if (!p)
         return s.Fail(a.Trading->ErrorText(30005, TradeFailedText()));
 
-    TChartDataContainer data;
-    data.Symbol = p->Symbol;
-    data.Host = s.Config.TickCenter_Host;
-    data.Port = s.Config.TickCenter_Port;
-    data.ProxyType = static_cast<uint8_t>(s.Config.ProxyIs);
-    data.ProxyHost = s.Config.ProxyHost;
-    data.ProxyPort = s.Config.ProxyPort;
-    data.ProxyUser = s.Config.ProxyUser;
-    data.ProxyPassword = s.Config.ProxyPassword;
-    TChartRequest request;
-    request.SetDataSymbol(p->DSymbol.empty() ? p->Symbol : p->DSymbol);
-    request.SetPeriod(O.Period);
-    request.SetDigits(p->Digit);
-    request.SetTimeZone(a.SysParams.ServerTimeZone());
-    data.SetRequest(request);
-    bool loaded = false;
-    data.OnDataLoaded = [&](TChartDataContainer*) { loaded = true; };
-    data.RequestHistory();
-    if (!data.Client()->Connected() || !waitFor([&] { return loaded; }, kHistoryWaitMs))
+    std::vector<TChartData> bars;
+    if (!loadChartHistory(s.Config, *p, O.Period, a.SysParams.ServerTimeZone(), kHistoryWaitMs, bars))
         return s.Fail(a.Trading->ErrorText(kErrNetwork));
 
     const std::string name = A.Has("symbol-name") ? Utf8ToGbk(A.Get("symbol-name"))
         : p->sName.empty()                        ? p->Symbol
                                                   : p->sName;
-    const std::vector<TChartData> bars = data.Bars();
     return drawChart(
         A, O, L, [&bars](TGP& Chart) { SetChartBars(Chart, bars, true); }, name, p->Symbol);
 }

@@ -1,5 +1,10 @@
 #include "CliBars.h"
 
+#include "CliSession.h"
+
+#include "Public/ClientConfig.h"
+#include "model/Records.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -87,6 +92,33 @@ TBarsRead readBarsCsv(
         return TBarsRead::Malformed;
     }
     return TBarsRead::Ok;
+}
+
+bool loadChartHistory(const TClientConfig& Config, const TProductItem& Product, int Period, int TimeZone,
+    int WaitMs, std::vector<TChartData>& Bars)
+{
+    TChartDataContainer data;
+    data.Symbol = Product.Symbol;
+    data.Host = Config.TickCenter_Host;
+    data.Port = Config.TickCenter_Port;
+    data.ProxyType = static_cast<uint8_t>(Config.ProxyIs);
+    data.ProxyHost = Config.ProxyHost;
+    data.ProxyPort = Config.ProxyPort;
+    data.ProxyUser = Config.ProxyUser;
+    data.ProxyPassword = Config.ProxyPassword;
+    TChartRequest request;
+    request.SetDataSymbol(Product.DSymbol.empty() ? Product.Symbol : Product.DSymbol);
+    request.SetPeriod(Period);
+    request.SetDigits(Product.Digit);
+    request.SetTimeZone(TimeZone);
+    data.SetRequest(request);
+    bool loaded = false;
+    data.OnDataLoaded = [&](TChartDataContainer*) { loaded = true; };
+    data.RequestHistory();
+    if (!data.Client()->Connected() || !waitFor([&] { return loaded; }, WaitMs))
+        return false;
+    Bars = data.Bars();
+    return true;
 }
 
 } // namespace zeb::cli

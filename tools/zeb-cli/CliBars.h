@@ -1,6 +1,9 @@
 #pragma once
-// Bars from a CSV file, for the commands that take --bars: a header naming
-// its columns, then one bar a line, oldest first.
+// Bars for the commands that read them: from a CSV file (--bars: a header
+// naming its columns, then one bar a line, oldest first), or a product's
+// history from the chart-data server.
+
+#include "chart/ChartData.h"
 
 #include <map>
 #include <string>
@@ -16,5 +19,20 @@ enum class TBarsRead { Ok, Unreadable, Malformed };
 // number is Malformed.
 TBarsRead readBarsCsv(
     const std::string& Path, std::map<std::string, std::vector<double>>& Columns, std::string& Error);
+
+} // namespace zeb::cli
+
+namespace zeb {
+class TClientConfig;
+class TProductItem;
+} // namespace zeb
+
+namespace zeb::cli {
+
+// Product's history for Period from the configured chart-data server (its
+// data symbol, digits and the server's TimeZone in the request), through the
+// chart's own container; false when no reply came within WaitMs.
+bool loadChartHistory(const TClientConfig& Config, const TProductItem& Product, int Period, int TimeZone,
+    int WaitMs, std::vector<TChartData>& Bars);
 
 } // namespace zeb::cli

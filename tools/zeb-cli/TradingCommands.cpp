@@ -2,6 +2,7 @@
 // closeall, refresh, history, funds, summary, passwd, register and bars.
 // Each logs in and loads the account first (register only connects).
 
+#include "CliBars.h"
 #include "CliCommand.h"
 #include "CliSession.h"
 
@@ -9,7 +10,6 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
-#include "chart/ChartData.h"
 #include "model/PriceMath.h"
 
 #include <QElapsedTimer>
@@ -664,29 +664,10 @@ int runBars(TCliArgs& A)
     const TProductItem* p = a.Products.ProductOf(Utf8ToGbk(o.Get("symbol")));
     if (!p)
         return s.Fail(a.Trading->ErrorText(30005, TradeFailedText()));
-    TChartDataContainer data;
-    data.Symbol = p->Symbol;
-    data.Host = s.Config.TickCenter_Host;
-    data.Port = s.Config.TickCenter_Port;
-    data.ProxyType = static_cast<uint8_t>(s.Config.ProxyIs);
-    data.ProxyHost = s.Config.ProxyHost;
-    data.ProxyPort = s.Config.ProxyPort;
-    data.ProxyUser = s.Config.ProxyUser;
-    data.ProxyPassword = s.Config.ProxyPassword;
-    TChartRequest r;
-    r.SetDataSymbol(p->DSymbol.empty() ? p->Symbol : p->DSymbol);
-    r.SetPeriod(period);
-    r.SetDigits(p->Digit);
-    r.SetTimeZone(a.SysParams.ServerTimeZone());
-    data.SetRequest(r);
-    bool loaded = false;
-    data.OnDataLoaded = [&](TChartDataContainer*) { loaded = true; };
-    data.RequestHistory();
-    if (!data.Client()->Connected())
+    std::vector<TChartData> bars;
+    if (!loadChartHistory(s.Config, *p, period, a.SysParams.ServerTimeZone(), kReceiptWaitMs, bars))
         return s.Fail(a.Trading->ErrorText(kErrNetwork));
-    if (!waitFor([&] { return loaded; }, kReceiptWaitMs))
-        return s.Fail(a.Trading->ErrorText(kErrNetwork));
-    for (const TChartData& b : data.Bars())
+    for (const TChartData& b : bars)
         printJson({ { "Time", qint64(b.Time) }, { "Open", b.Open }, { "Low", b.Low }, { "High", b.High },
             { "Close", b.Close } });
     return kExitOk;
