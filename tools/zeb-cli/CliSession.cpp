@@ -276,6 +276,13 @@ QJsonObject recordJson(const TPersistentEx& Item)
     return out;
 }
 
+QJsonObject customerJson(const TCustomerItem& Customer)
+{
+    QJsonObject out = recordJson(Customer);
+    out["password"] = QString();
+    return out;
+}
+
 QJsonArray listJson(TCollectionEx& List)
 {
     std::lock_guard lock(List.Mutex());

@@ -81,6 +81,9 @@ void recalcFigures(TAppSession& A);
 QString jsonText(std::string_view Gbk);
 // One record: its published properties by name, texts as UTF-8.
 QJsonObject recordJson(const TPersistentEx& Item);
+// The customer record with its password field empty: the field holds the
+// password digest, which logs in as well as the password itself.
+QJsonObject customerJson(const TCustomerItem& Customer);
 // Every item of a list, under its lock.
 QJsonArray listJson(TCollectionEx& List);
 // One compact line on stdout.
