@@ -91,8 +91,7 @@ int runReport(TCliArgs& A)
     customer.Assign(a.Customer);
     customer.password.clear();
     TAccountReport report(kind, from, to);
-    report.Build(
-        { a.Trading.get(), &a.RootCompany, &customer, &a.Products, &a.Positions, &a.PendingOrders });
+    report.Build({ a.Trading.get(), &a.RootCompany, &customer, &a.Products, &a.Positions, &a.PendingOrders });
     bool fromFile = false;
     const QString html = RenderReport(report, LoadLayout(kind, &fromFile));
 
