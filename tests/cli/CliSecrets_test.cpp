@@ -5,7 +5,10 @@
 
 #include "Public/Utils.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -234,6 +237,52 @@ TEST_F(CliSecrets, PasswordOptionsHelpWarnsOfTheProcessList)
     const QString help = QString::fromStdString(r.Out).simplified(); // Qt wraps the descriptions
     EXPECT_TRUE(help.contains("--password-file <FILE>")) << r.Out;
     EXPECT_TRUE(help.contains("visible to other users of this machine")) << r.Out;
+}
+
+// Every file of Dir (and below) that holds one of Texts, with the text.
+std::vector<std::string> filesHolding(const QString& Dir, const std::vector<std::string>& Texts)
+{
+    std::vector<std::string> found;
+    QDirIterator it(Dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = f.readAll().toLower();
+        for (const std::string& t : Texts)
+            if (bytes.contains(QByteArray::fromStdString(t).toLower()))
+                found.push_back(path.toStdString() + ": " + t);
+    }
+    return found;
+}
+
+// A login, an order and a password change leave neither password nor digest
+// in the program folder, whose debug log zeb-cli writes.
+TEST_F(CliSecrets, NothingSecretInTheProgramFolder)
+{
+    const test::TProgramHome home;
+    const QString user = QString::fromStdString(Practice->Id);
+    const QString oldPw = QString::fromStdString(Practice->Password);
+    const QString newPw = "Zq9-new-secret";
+    const auto run = [&](const QStringList& Command, const QString& Password) {
+        const TCliResult r
+            = runCli(Command + ports() + QStringList { "--user", user, "--password", Password }, home,
+                QProcessEnvironment());
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        return r;
+    };
+    const TCliResult account = run({ "account" }, oldPw);
+    const QString symbol
+        = json(account.Lines().at(0))["products"].toArray().at(0).toObject()["Symbol"].toString();
+    run({ "order", "--symbol", symbol, "--side", "buy", "--lots", "1" }, oldPw);
+    run({ "passwd", "--new", newPw }, oldPw);
+    run({ "account" }, newPw);
+    ASSERT_TRUE(QFileInfo::exists(home.Path() + "/zeb-cli.log")); // the debug log is searched too
+    const std::vector<std::string> secrets { Practice->Password, PasswordDigest(Practice->Password),
+        newPw.toStdString(), PasswordDigest(newPw.toStdString()) };
+    const auto found = filesHolding(home.Path(), secrets);
+    EXPECT_TRUE(found.empty()) << (found.empty() ? "" : found.front());
 }
 
 } // namespace
