@@ -133,6 +133,8 @@ TEST_F(CliSecrets, PasswordFromTheEnvironmentOrAFile)
             "zeb-cli: account: --password and --password-file exclude each other\n" },
         { "none and no terminal", {}, nullptr, 2,
             "zeb-cli: account: --password-file, ZEB_PASSWORD or --password is required\n" },
+        { "empty environment", {}, "", 2,
+            "zeb-cli: account: --password-file, ZEB_PASSWORD or --password is required\n" },
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);

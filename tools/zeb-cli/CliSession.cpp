@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -246,8 +247,7 @@ bool askPassword(std::string& Password)
     termios quiet = g_savedTerminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     // An interrupt at the prompt must not leave the terminal without echo.
-    struct sigaction restore {
-    }, oldInt {}, oldTerm {};
+    struct sigaction restore = {}, oldInt = {}, oldTerm = {};
     restore.sa_handler = [](int Signal) {
         restoreTerminal();
         ::signal(Signal, SIG_DFL);
@@ -261,7 +261,12 @@ bool askPassword(std::string& Password)
     std::string line;
     char c = 0;
     bool ended = false;
-    while (::read(STDIN_FILENO, &c, 1) == 1) {
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != 1)
+            break;
         if (c == '\n') {
             ended = true;
             break;
@@ -302,7 +307,8 @@ int TCliSession::ReadPassword(std::string& Password)
         Password = QString::fromLocal8Bit(bytes).toStdString();
         return kExitOk;
     }
-    if (const char* env = std::getenv("ZEB_PASSWORD")) {
+    // Set but empty counts as not set, as usual for the environment.
+    if (const char* env = std::getenv("ZEB_PASSWORD"); env && *env) {
         Password = QString::fromLocal8Bit(env).toStdString();
         return kExitOk;
     }
