@@ -17,7 +17,8 @@
 // defaults; CntConfig.ini (DEBUG only); user.cfg for the proxy; the
 // distribution descriptor for the servers without DEBUG (set by the data
 // module); the server a login picks; the proxy fields of the login dialog.
-// Only user.cfg is ever written.
+// Only user.cfg is ever written, readable by its owner only: it holds the
+// proxy password.
 
 #include "Public/Props.h"
 

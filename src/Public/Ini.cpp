@@ -232,7 +232,7 @@ void TIniFile::DeleteKey(std::string_view SectionName, std::string_view Key)
 
 bool TIniFile::UpdateFile()
 {
-    return !m_fileName.empty() && WriteFileAtomic(m_fileName, Text());
+    return !m_fileName.empty() && WriteFileAtomic(m_fileName, Text(), true);
 }
 
 } // namespace zeb

@@ -10,7 +10,8 @@
 // comes back as the bytes that were written.
 //
 // Writing: changes are kept in memory until UpdateFile(), which replaces the
-// file atomically (temporary file, then rename). Comments and unknown lines
+// file atomically (temporary file, then rename) with one readable by its
+// owner only (0600), as the files hold passwords. Comments and unknown lines
 // survive. A value that would not read back as written (leading or trailing
 // blanks, enclosing quotes) is written inside double quotes; CR and LF, which
 // a line cannot hold, are written as blanks.

@@ -40,7 +40,7 @@ void WriteLog(std::string_view Msg)
         // The lock keeps entries of the news thread and the user-interface
         // thread from interleaving; O_APPEND keeps other processes' entries whole.
         std::lock_guard<std::mutex> guard(g_logLock);
-        int fd = ::open(logFileName().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        int fd = ::open(logFileName().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (fd < 0)
             return;
         ssize_t n = ::write(fd, line.data(), line.size());

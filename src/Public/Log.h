@@ -3,9 +3,12 @@
 // follows ZEB_HOME), named like the program with the extension ".log". One
 // entry a line in the form "%s;%s\r\n": the local date and time as
 // "yyyy-mm-dd hh:nn:ss", then the message. No header, no size limit, always
-// on. The file is opened for each entry and appended to; entries from several
-// threads do not interleave. An entry that cannot be written is dropped:
-// logging never disturbs its caller. Safe to call from any thread.
+// on; created readable by its owner only. The file is opened for each entry
+// and appended to; entries from several threads do not interleave. An entry
+// that cannot be written is dropped: logging never disturbs its caller. Safe
+// to call from any thread.
+//
+// Never log a password or a password digest: the digest logs in as well.
 
 #include <cstdarg>
 #include <string_view>

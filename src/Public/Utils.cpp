@@ -150,14 +150,15 @@ bool CopyFile(std::string_view Source, std::string_view Dest)
     return ::close(fd) == 0 && ok;
 }
 
-bool WriteFileAtomic(std::string_view FileName, std::string_view Bytes)
+bool WriteFileAtomic(std::string_view FileName, std::string_view Bytes, bool OwnerOnly)
 {
     std::string dest = NativePath(FileName);
     std::string tmp = dest + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, OwnerOnly ? 0600 : 0644);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, Bytes) && ::fsync(fd) == 0;
+    // A temporary file left by an earlier run keeps its mode through O_CREAT.
+    bool ok = (!OwnerOnly || ::fchmod(fd, 0600) == 0) && writeAll(fd, Bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && std::rename(tmp.c_str(), dest.c_str()) == 0)
         return true;

@@ -56,8 +56,9 @@ bool DeleteFile(std::string_view FileName);
 // Copies Source over Dest (overwriting); false on any failure.
 bool CopyFile(std::string_view Source, std::string_view Dest);
 // Writes the whole file through a temporary file and a rename, so a crash
-// leaves either the old or the new file, never half of one.
-bool WriteFileAtomic(std::string_view FileName, std::string_view Bytes);
+// leaves either the old or the new file, never half of one. With OwnerOnly
+// the new file has mode 0600 whatever the old one had.
+bool WriteFileAtomic(std::string_view FileName, std::string_view Bytes, bool OwnerOnly = false);
 // Reads the whole file; false when it cannot be opened or read.
 bool ReadFileBytes(std::string_view FileName, std::string& Bytes);
 

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace zeb;
 using namespace zeb::test;
 
@@ -127,6 +132,55 @@ TEST_F(ClientConfigTest, SaveKeepsOtherSections)
     c.Load();
     ASSERT_TRUE(c.Save());
     EXPECT_EQ(TIniFile(m_home.Path("user.cfg")).ReadString("Custom", "keep", ""), "me");
+}
+
+// user.cfg holds the proxy password: readable by its owner only after every
+// save, whatever mode the file or a temporary file left by a crash had.
+TEST_F(ClientConfigTest, SavedFilesAreReadableByTheirOwnerOnly)
+{
+    const struct {
+        const char* Name;
+        const char* File;
+        int Before; // -1: no file
+        bool LeftoverTemp;
+    } rows[] = {
+        { "new user.cfg", "user.cfg", -1, false },
+        { "user.cfg readable by all", "user.cfg", 0644, false },
+        { "user.cfg writable by all", "user.cfg", 0666, false },
+        { "temporary file of a crash", "user.cfg", 0644, true },
+        { "CntConfig.ini readable by all", "CntConfig.ini", 0644, false },
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const std::string path = m_home.Path(r.File);
+        std::remove(path.c_str());
+        if (r.Before >= 0) {
+            m_home.Write(r.File, "[Custom]\r\nkeep=me\r\n");
+            ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(r.Before)), 0);
+        }
+        const std::string temp = path + ".tmp" + std::to_string(::getpid());
+        if (r.LeftoverTemp) {
+            m_home.Write(std::string(r.File) + ".tmp" + std::to_string(::getpid()), "half");
+            ASSERT_EQ(::chmod(temp.c_str(), 0666), 0);
+        }
+        if (std::string(r.File) == "user.cfg") {
+            TClientConfig c;
+            c.Load();
+            c.ProxyPassword = "secret";
+            ASSERT_TRUE(c.Save());
+        } else {
+            TIniFile ini(path);
+            ini.WriteString("SvrConfig", "ProxyPassword", "secret");
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        struct stat st { };
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        if (r.Before >= 0) {
+            EXPECT_EQ(TIniFile(path).ReadString("Custom", "keep", ""), "me");
+        }
+        EXPECT_FALSE(std::filesystem::exists(temp));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -389,6 +390,9 @@ TEST(DebugLog, AppendsLinesNextToTheProgram)
     EXPECT_NE(log.find(";second 2\r\n"), std::string::npos);
     // "yyyy-mm-dd hh:nn:ss;"
     EXPECT_EQ(log.find(';'), 19u);
+    struct stat st { };
+    ASSERT_EQ(::stat(home.Path("public_tests.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // readable by its owner only
 }
 
 TEST(DebugLog, UnwritableFolderIsIgnored)

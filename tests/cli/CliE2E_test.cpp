@@ -133,7 +133,7 @@ TEST_F(CliE2E, CommandLineConventions)
         { "stray word", { "account", "now" }, 2, "zeb-cli: account: unexpected argument 'now'\n", "" },
         { "missing password names the command typed",
             QStringList { "quotes", "--count", "1", "--user", user }, 2,
-            "zeb-cli: quotes: --password is required\n", "" },
+            "zeb-cli: quotes: --password-file, ZEB_PASSWORD or --password is required\n", "" },
         { "bad count before connecting", QStringList { "quotes", "--count", "0" }, 2,
             "zeb-cli: quotes: --count takes a positive number\n", "" },
         { "network failure",

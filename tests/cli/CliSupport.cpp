@@ -57,10 +57,19 @@ void prepare(QProcess& P, const test::TProgramHome& Home, const QStringList& Arg
 
 TCliResult runCli(const QStringList& Args, int Ms)
 {
+    const test::TProgramHome home;
+    return runCli(Args, home, {}, Ms);
+}
+
+TCliResult runCli(
+    const QStringList& Args, const test::TProgramHome& Home, const QProcessEnvironment& Env, int Ms)
+{
     TCliResult r;
-    test::TProgramHome home;
     QProcess p;
-    prepare(p, home, Args);
+    prepare(p, Home, Args);
+    QProcessEnvironment env = p.processEnvironment();
+    env.insert(Env);
+    p.setProcessEnvironment(env);
     p.start();
     // Run the event loop while waiting: the relays of a test live in it.
     pumpUntil([&] { return p.state() == QProcess::NotRunning; }, Ms);

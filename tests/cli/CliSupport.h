@@ -33,6 +33,9 @@ struct TCliResult {
 QStringList connection(const TDealer& Dealer, const TAccount& Account, const std::string& Password = {});
 // Runs zeb-cli to its end (ZEB_HOME: a temporary folder).
 TCliResult runCli(const QStringList& Args, int Ms = 60000);
+// The same in the folder Home, with Env added to the environment.
+TCliResult runCli(
+    const QStringList& Args, const test::TProgramHome& Home, const QProcessEnvironment& Env, int Ms = 60000);
 
 // A zeb-cli run in the background, read line by line.
 class TCliProcess {

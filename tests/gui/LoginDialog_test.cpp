@@ -2,15 +2,20 @@
 
 #include "WindowsFixture.h"
 
+#include "app/AccountDialogs.h"
 #include "app/CustRegister.h"
 #include "app/LoginX.h"
 
 #include "Public/Codec.h"
+#include "Public/Utils.h"
+#include "model/Records.h"
 #include "net/ClientTrading.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -203,6 +208,62 @@ TEST_F(WindowsTest, EnterLogsInAfterRegistering)
     QTest::keyClick(focus, Qt::Key_Return);
     EXPECT_FALSE(dlg.pnOption->isVisibleTo(&dlg)) << "Enter opened the settings";
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+// A login through the dialog, an order and a password change through its
+// dialog leave neither password nor digest in the program folder, which holds
+// the debug log and user.cfg.
+TEST_F(WindowsTest, NothingSecretInTheProgramFolder)
+{
+    const std::string newPassword = "Zq9-new-secret";
+    {
+        TfrmLoginX dlg;
+        fill(dlg, kUser, kPassword);
+        dlg.BitBtn4Click();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    TProductItem* product = nullptr;
+    for (int i = 0; i < m_state->Products->Count() && !product; ++i) {
+        TProductItem* p = m_state->Products->Items(i);
+        if (p->State == 1 && p->CanTrade == 1 && p->Symbol != "USDX" && p->Symbol != "USDCNY")
+            product = p;
+    }
+    ASSERT_NE(product, nullptr);
+    TCustBillItem bill;
+    bill.CustId = kUser;
+    bill.Symbol = product->Symbol;
+    bill.itype = 1;
+    bill.Qty = 1;
+    bill.Price = product->Ask;
+    bill.stype = "MO";
+    std::string err;
+    const int before = m_state->Positions->Count();
+    ASSERT_TRUE(m_state->Trading->SendNewOrder(bill, err)) << err;
+    ASSERT_TRUE(pumpUntil([&] { return m_state->Positions->Count() > before; }));
+    {
+        TfrmPassword dlg;
+        dlg.edtOld->setText(kPassword);
+        dlg.edtNew->setText(QString::fromStdString(newPassword));
+        dlg.edtConfirm->setText(QString::fromStdString(newPassword));
+        ASSERT_TRUE(dlg.Submit());
+    }
+    // The debug log and user.cfg are among the files searched.
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(Home("user.cfg"))));
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(Home("gui_tests.log"))));
+    const std::vector<QByteArray> secrets { kPassword, PasswordDigest(kPassword).c_str(), newPassword.c_str(),
+        PasswordDigest(newPassword).c_str() };
+    QDirIterator it(m_home.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        ++files;
+        const QByteArray bytes = f.readAll().toLower();
+        for (const QByteArray& s : secrets)
+            EXPECT_FALSE(bytes.contains(s.toLower()))
+                << f.fileName().toStdString() << ": " << s.toStdString();
+    }
+    EXPECT_GT(files, 1);
 }
 
 } // namespace

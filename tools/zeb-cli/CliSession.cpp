@@ -10,11 +10,15 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <termios.h>
+#include <unistd.h>
 
 namespace zeb::cli {
 
@@ -33,7 +37,11 @@ QList<QCommandLineOption> connectionOptions()
         { "dir", "A program folder: its Distribution.dst names the servers (excludes --host and the ports).",
             "DIR" },
         { "user", "The account.", "ID" },
-        { "password", "The account's password.", "PW" },
+        { "password",
+            "The account's password; visible to other users of this machine (ps): "
+            "prefer --password-file, ZEB_PASSWORD or the prompt on a terminal.",
+            "PW" },
+        { "password-file", "A file whose first line is the account's password.", "FILE" },
         { "live", "A live account (a practice account without it)." },
     };
 }
@@ -221,19 +229,108 @@ int TCliSession::Configure()
     return kExitOk;
 }
 
+namespace {
+
+termios g_savedTerminal {};
+
+void restoreTerminal()
+{
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+}
+
+// Asks for the password on the terminal of standard input without echo. False
+// when standard input is no terminal or ends before a line.
+bool askPassword(std::string& Password)
+{
+    if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        return false;
+    termios quiet = g_savedTerminal;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    // An interrupt at the prompt must not leave the terminal without echo.
+    struct sigaction restore = {}, oldInt = {}, oldTerm = {};
+    restore.sa_handler = [](int Signal) {
+        restoreTerminal();
+        ::signal(Signal, SIG_DFL);
+        ::raise(Signal);
+    };
+    ::sigaction(SIGINT, &restore, &oldInt);
+    ::sigaction(SIGTERM, &restore, &oldTerm);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+    std::string line;
+    char c = 0;
+    bool ended = false;
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != 1)
+            break;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line += c;
+    }
+    restoreTerminal();
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    Password = QString::fromLocal8Bit(line).toStdString();
+    return ended || !line.empty();
+}
+
+} // namespace
+
+int TCliSession::ReadPassword(std::string& Password)
+{
+    const TCliArgs& O = Args;
+    if (O.Has("password") && O.Has("password-file"))
+        return Usage("--password and --password-file exclude each other");
+    if (O.Has("password")) {
+        Password = O.Get("password");
+        return kExitOk;
+    }
+    if (O.Has("password-file")) {
+        std::string bytes;
+        if (!ReadFileBytes(O.Get("password-file"), bytes)) {
+            usageError(Args.Command, "cannot read " + O.Get("password-file"));
+            return kExitError;
+        }
+        bytes = bytes.substr(0, bytes.find('\n'));
+        if (!bytes.empty() && bytes.back() == '\r')
+            bytes.pop_back();
+        Password = QString::fromLocal8Bit(bytes).toStdString();
+        return kExitOk;
+    }
+    // Set but empty counts as not set, as usual for the environment.
+    if (const char* env = std::getenv("ZEB_PASSWORD"); env && *env) {
+        Password = QString::fromLocal8Bit(env).toStdString();
+        return kExitOk;
+    }
+    if (askPassword(Password))
+        return kExitOk;
+    return Usage("--password-file, ZEB_PASSWORD or --password is required");
+}
+
 int TCliSession::LoginAndLoad()
 {
     const TCliArgs& O = Args;
     std::string user = O.Get("user", UseDistribution ? Config.LastUser : std::string());
     if (user.empty())
         return Usage("--user is required");
-    if (!O.Has("password"))
-        return Usage("--password is required");
+    std::string password;
+    if (const int rc = ReadPassword(password); rc != kExitOk)
+        return rc;
     const int type = O.Has("live") ? kLive : kPractice;
     int server = 0;
     int line = UseDistribution ? Config.LastNet : 0;
     std::string err;
-    if (!Session->Login(Utf8ToGbk(user), Utf8ToGbk(O.Get("password")), err, server, line, type))
+    if (!Session->Login(Utf8ToGbk(user), Utf8ToGbk(password), err, server, line, type))
         return Fail(err);
     if (!Session->LoadAccount(err))
         return Fail(err);
@@ -273,6 +370,13 @@ QJsonObject recordJson(const TPersistentEx& Item)
             continue;
         out.insert(QString::fromUtf8(p.Name), value);
     }
+    return out;
+}
+
+QJsonObject customerJson(const TCustomerItem& Customer)
+{
+    QJsonObject out = recordJson(Customer);
+    out["password"] = QString();
     return out;
 }
 

@@ -61,8 +61,12 @@ public:
     // Applies the connection options (--host ... or --dir). Returns the exit
     // status on failure (usage 2, error 1), 0 when ready.
     int Configure();
-    // Login and account loading with --user/--password/--live; the account
-    // figures are then those of the loaded products' prices.
+    // The password of --password, else the first line of --password-file,
+    // else ZEB_PASSWORD, else asked for without echo when standard input is a
+    // terminal. Returns the exit status on failure, 0 when found.
+    int ReadPassword(std::string& Password);
+    // Login and account loading with --user, the password and --live; the
+    // account figures are then those of the loaded products' prices.
     int LoginAndLoad();
 
     // fail() and usageError() for this command.
@@ -81,6 +85,9 @@ void recalcFigures(TAppSession& A);
 QString jsonText(std::string_view Gbk);
 // One record: its published properties by name, texts as UTF-8.
 QJsonObject recordJson(const TPersistentEx& Item);
+// The customer record with its password field empty: the field holds the
+// password digest, which logs in as well as the password itself.
+QJsonObject customerJson(const TCustomerItem& Customer);
 // Every item of a list, under its lock.
 QJsonArray listJson(TCollectionEx& List);
 // One compact line on stdout.

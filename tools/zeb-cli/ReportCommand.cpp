@@ -85,9 +85,13 @@ int runReport(TCliArgs& A)
         return rc;
     TAppSession& a = *s.Session;
 
+    // The report's customer without the password digest: the datasets are
+    // printed, and a layout file may name any column.
+    TCustomerItem customer;
+    customer.Assign(a.Customer);
+    customer.password.clear();
     TAccountReport report(kind, from, to);
-    report.Build(
-        { a.Trading.get(), &a.RootCompany, &a.Customer, &a.Products, &a.Positions, &a.PendingOrders });
+    report.Build({ a.Trading.get(), &a.RootCompany, &customer, &a.Products, &a.Positions, &a.PendingOrders });
     bool fromFile = false;
     const QString html = RenderReport(report, LoadLayout(kind, &fromFile));
 

@@ -186,7 +186,7 @@ int runAccount(TCliArgs& A)
         return rc;
     TAppSession& a = *s.Session;
     printJson(withLists(a,
-        { { "customer", recordJson(a.Customer) }, { "company", recordJson(a.Company) },
+        { { "customer", customerJson(a.Customer) }, { "company", recordJson(a.Company) },
             { "rootCompany", recordJson(a.RootCompany) }, { "sysParams", listJson(a.SysParams) },
             { "products", listJson(a.Products) }, { "compParams", listJson(a.CompParams) } }));
     return kExitOk;
@@ -515,7 +515,7 @@ int runCloseAll(TCliArgs& A)
         return s.Fail(a.Trading->ErrorText(kErrNetwork));
     waitFor([&] { return a.Positions.Count() == 0; }, kReceiptWaitMs);
     waitFor([] { return false; }, 100);
-    printJson(withLists(a, { { "customer", recordJson(a.Customer) } }));
+    printJson(withLists(a, { { "customer", customerJson(a.Customer) } }));
     return a.Positions.Count() == 0 ? kExitOk : s.Fail(a.Trading->ErrorText(kErrNetwork));
 }
 
@@ -529,7 +529,7 @@ int runRefresh(TCliArgs& A)
     a.RefreshAccount();
     const bool all
         = waitFor([&] { return changes.Positions && changes.Pending && changes.Customer; }, kReceiptWaitMs);
-    printJson(withLists(a, { { "customer", recordJson(a.Customer) } }));
+    printJson(withLists(a, { { "customer", customerJson(a.Customer) } }));
     return all ? kExitOk : s.Fail(a.Trading->ErrorText(kErrNetwork));
 }
 
@@ -641,7 +641,7 @@ int runRegister(TCliArgs& A)
     for (int i = 0; i < 2; ++i)
         if (const auto at = text.find("%s"); at != std::string::npos)
             text.replace(at, 2, c.CustId);
-    printJson({ { "customer", recordJson(c) }, { "text", jsonText(text) } });
+    printJson({ { "customer", customerJson(c) }, { "text", jsonText(text) } });
     return kExitOk;
 }
 
