@@ -119,6 +119,12 @@ TEST(NewsFeed, ReadsRssAndAtomItemsInOrder)
                <item><title>T</title><description>D</description><dc:date>2026-12-10T11:22:33Z</dc:date></item></rdf:RDF>)",
             { { "T", "D", "2026-12-10T11:22:33Z", "" } } },
         { "empty channel", R"(<rss version="2.0"><channel><title>x</title></channel></rss>)", {} },
+        // "黄金" in GBK, declared as GB2312.
+        { "gb2312",
+            "<?xml version=\"1.0\" encoding=\"GB2312\"?><rss "
+            "version=\"2.0\"><channel><item><title>\xBB\xC6\xBD\xF0</title>"
+            "</item></channel></rss>",
+            { { "黄金", "", "", "" } } },
     };
     for (const auto& c : cases) {
         std::vector<TNewsItem> items;
