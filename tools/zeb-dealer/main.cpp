@@ -82,8 +82,7 @@ int main(int argc, char** argv)
         return usage("bad --host " + parser.value("host"));
     if (!portOption(parser, "trade-port", options.TradePort)
         || !portOption(parser, "tick-port", options.TickPort)
-        || !portOption(parser, "data-port", options.DataPort)
-        || !portOption(parser, "news-port", newsPort))
+        || !portOption(parser, "data-port", options.DataPort) || !portOption(parser, "news-port", newsPort))
         return usage("a port is a number from 0 to 65535");
     if (parser.isSet("rate")) {
         bool ok = false;
