@@ -47,7 +47,7 @@ cp "$BIN/Chart.ind" "$HOME_DIR/"
 FIFO=$(mktemp -u "${TMPDIR:-/tmp}/zeb-demo.XXXXXX")
 mkfifo "$FIFO"
 OUT=$(mktemp "${TMPDIR:-/tmp}/zeb-demo-out.XXXXXX")
-"$BIN/zeb-dealer" --trade-port 0 --tick-port 0 --write-distribution "$HOME_DIR/Distribution.dst" <"$FIFO" >"$OUT" &
+"$BIN/zeb-dealer" --trade-port 0 --tick-port 0 --news-port 0 --write-distribution "$HOME_DIR/Distribution.dst" <"$FIFO" >"$OUT" &
 DEALER=$!
 exec 3>"$FIFO"
 rm -f "$FIFO"
@@ -70,6 +70,22 @@ done
 sleep 0.2
 grep -q '^account ' "$OUT" || { log "zeb-dealer printed no account"; exit 1; }
 log "$(grep '^listening' "$OUT")"
+# The news tab reads the dealer's feed whatever the language: [Client]
+# NewsFeed and NewsFeedEn of CntConfig.ini, the file's other lines kept.
+NEWS_PORT=$(sed -n 's/^news \([0-9]*\)$/\1/p' "$OUT")
+if [ -n "$NEWS_PORT" ]; then
+  FEED="http://127.0.0.1:$NEWS_PORT/news.xml"
+  CNT="$HOME_DIR/CntConfig.ini"
+  touch "$CNT"
+  awk -v feed="$FEED" '
+    function put() { print "NewsFeed=" feed "\r"; print "NewsFeedEn=" feed "\r"; done = 1 }
+    /^\[/ { if (inClient && !done) put(); inClient = ($0 ~ /^\[Client\]/) }
+    inClient && /^NewsFeed(En)?=/ { next }
+    { print }
+    END { if (!done) { if (!inClient) print "[Client]\r"; put() } }
+  ' "$CNT" >"$CNT.new" && mv "$CNT.new" "$CNT"
+  log "market news: $FEED"
+fi
 read -r _ ACCOUNT _ PASSWORD _ TYPE < <(grep '^account .* type practice' "$OUT" | head -n 1)
 log "demo account: $ACCOUNT  password: $PASSWORD  ($TYPE)"
 echo "account $ACCOUNT password $PASSWORD"

@@ -6,7 +6,9 @@
 #include "chart/GP.h"
 #include "chart/QMChartXMng.h"
 
+#include "Public/ClientConfig.h"
 #include "Public/Codec.h"
+#include "Public/Ini.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
 #include "model/CustBills.h"
@@ -20,6 +22,7 @@
 #include "views/QMHistOrderGrid.h"
 #include "views/QMOrderGridS.h"
 #include "views/QMPendOrderGridS.h"
+#include "views/QMRSSNewsGrid.h"
 #include "views/QMRateGrid.h"
 #include "views/QMRatePanel.h"
 #include "views/ViewEvents.h"
@@ -149,6 +152,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     // 7. The chart area, the news tab and the account commands join here.
     if (app && app->Distribution)
         miPay2->setVisible(!app->Distribution->TradeHost5B.empty());
+    createNews();
     createChartArea();
     createAccountCommands();
     // 8.
@@ -474,9 +478,9 @@ void TfrmExplorer::createViews()
     tsHist->layout()->addWidget(HistGrid);
     connect(btnQuery, &QPushButton::clicked, this, &TfrmExplorer::QueryHistory);
     QWidget* tsNews = page("tsNews", "市场新闻");
-    auto* newsHost = new QWidget(tsNews);
-    newsHost->setObjectName("pnNews");
-    tsNews->layout()->addWidget(newsHost);
+    NewsGrid = new TQMRSSNewsGrid(tsNews);
+    NewsGrid->setObjectName("NewsGrid");
+    tsNews->layout()->addWidget(NewsGrid);
     QWidget* tsAccount = page("tsAccount", "账户信息");
     AccountGrid = new TQMAccountInfoGrid(tsAccount);
     AccountGrid->setObjectName("AccountGrid");
@@ -497,7 +501,8 @@ void TfrmExplorer::createViews()
             + Grid->horizontalScrollBar()->sizeHint().height() + 2 * Grid->frameWidth());
     };
     keepRows(RateGrid, kMinQuoteRows);
-    for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { OrderGrid, PendGrid, HistGrid, AccountGrid })
+    for (TQMColGrid* g :
+        std::initializer_list<TQMColGrid*> { OrderGrid, PendGrid, HistGrid, NewsGrid, AccountGrid })
         keepRows(g, kMinAccountRows);
 
     pnStatus = new QWidget(central);
@@ -782,6 +787,27 @@ void TfrmExplorer::SetListType(int Index)
     }
 }
 
+QString NewsFeedAddress(int LanguageCode)
+{
+    const bool chinese = LanguageCode == 1;
+    const TIniFile ini(TClientConfig::CntConfigFileName());
+    const std::string address = ini.ReadString(
+        "Client", chinese ? "NewsFeed" : "NewsFeedEn", chinese ? kNewsFeedChinese : kNewsFeedEnglish);
+    return QString::fromStdString(GbkToUtf8(address)).trimmed();
+}
+
+void TfrmExplorer::createNews()
+{
+    TAppState* app = App();
+    NewsGrid->SetSYSResources(app ? app->Resources : nullptr);
+    NewsGrid->SetFeedAddress(NewsFeedAddress(app && app->Resources ? app->Resources->LanguageCode() : 1));
+    if (app && app->Config) {
+        const TClientConfig& c = *app->Config;
+        NewsGrid->SetProxy({ c.ProxyIs, QString::fromStdString(c.ProxyHost), c.ProxyPort,
+            QString::fromStdString(c.ProxyUser), QString::fromStdString(c.ProxyPassword) });
+    }
+}
+
 void TfrmExplorer::createChartArea()
 {
     TAppState* app = App();
@@ -915,7 +941,7 @@ void TfrmExplorer::StartupTimer()
     app->ConnectQuotes(true);
     if (app->Trading)
         app->Trading->NotifyReady();
-    // The first product's chart; the news fetch joins here.
+    // The first product's chart, then the news's first fetch.
     if (app->Products && app->Products->Count() > 0) {
         const std::string symbol = app->Products->Items(0)->Symbol;
         OpenChart(symbol, kPeriodM30);
@@ -923,6 +949,7 @@ void TfrmExplorer::StartupTimer()
         if (const TProductItem* p = app->Products->ProductOf(symbol))
             showChartQuote(p->Bid, p->Ask, p->Digit);
     }
+    NewsGrid->StartNews(true);
     actTrade_CloseALL->setVisible(app->BatchCloseAll());
 }
 

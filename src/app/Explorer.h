@@ -35,6 +35,7 @@ class TQMOrderGridS;
 class TQMPendOrderGridS;
 class TQMHistOrderGrid;
 class TQMAccountInfoGrid;
+class TQMRSSNewsGrid;
 class TQMChartXMng;
 class TfrmMessages;
 class TCustomerItem;
@@ -58,6 +59,14 @@ std::string AccountLineCaption(int Figure);
 // The account line: the HTML of lblCustInfo for these figures; red when
 // the risk ratio is not 0 and below Account_ForceSell + 20.
 std::string AccountLineHtml(const TCustomerItem& Customer, TSYSParams& SysParams);
+
+// The news feeds when "CntConfig.ini" names none ([Client] NewsFeed for
+// Simplified Chinese, NewsFeedEn for every other language): China News
+// Service's finance channel and BBC News' business channel.
+inline constexpr const char* kNewsFeedChinese = "https://www.chinanews.com.cn/rss/finance.xml";
+inline constexpr const char* kNewsFeedEnglish = "https://feeds.bbci.co.uk/news/business/rss.xml";
+// The feed of a language code of the text resources.
+QString NewsFeedAddress(int LanguageCode);
 
 class TfrmExplorer : public QMainWindow {
     Q_OBJECT
@@ -149,6 +158,7 @@ public:
     TQMPendOrderGridS* PendGrid;
     TQMHistOrderGrid* HistGrid;
     TQMAccountInfoGrid* AccountGrid;
+    TQMRSSNewsGrid* NewsGrid;
     QDateEdit* dtpFrom;
     QTimeEdit* tmFrom;
     QDateEdit* dtpTo;
@@ -194,6 +204,7 @@ private:
     void tradeClose();
     void tradeStopLimitDel();
     void tradeCloseAll();
+    void createNews();
     void createChartArea();
     void hookChartActions();
     void showChartQuote(double Bid, double Ask, int Digits);

@@ -11,15 +11,18 @@
 #include "chart/QMChartXMng.h"
 
 #include "Public/Codec.h"
+#include "Public/Ini.h"
 #include "model/CustBills.h"
 #include "model/Products.h"
 #include "model/Records.h"
 #include "model/SysParams.h"
 #include "net/ClientTrading.h"
+#include "views/FormNewsDetail.h"
 #include "views/QMAccountInfoGrid.h"
 #include "views/QMHistOrderGrid.h"
 #include "views/QMOrderGridS.h"
 #include "views/QMPendOrderGridS.h"
+#include "views/QMRSSNewsGrid.h"
 #include "views/QMRateGrid.h"
 #include "views/QMRatePanel.h"
 #include "views/ViewEvents.h"
@@ -432,6 +435,65 @@ TEST_F(MainWindowTest, StartupTimerSendsReadyAndRegistersListeners)
     EXPECT_EQ(DealerCommand("price " + symbol + " 2.22222 2.22242").rfind("ok", 0), 0u);
     EXPECT_TRUE(pumpUntil([&] { return Prices(w, row) != before; }, 20000)) << before.toStdString();
     EXPECT_GT(w.TickCount, 0);
+}
+
+// ---- the news tab
+
+TEST_F(MainWindowTest, NewsFeedByLanguageAndConfiguration)
+{
+    struct {
+        int Language;
+        const char* Path;
+    } cases[] = { { 1, "/zh" }, { 0, "/en" }, { 2, "/en" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(NewsFeedAddress(c.Language).toStdString(), NewsFeed(c.Path)) << c.Language;
+    // Without the keys: the built-in feeds.
+    TIniFile ini(Home("CntConfig.ini"));
+    ini.EraseSection("Client");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(NewsFeedAddress(1), kNewsFeedChinese);
+    EXPECT_EQ(NewsFeedAddress(0), kNewsFeedEnglish);
+}
+
+TEST_F(MainWindowTest, NewsTabFillsAtStartAndOpensAnItem)
+{
+    TfrmExplorer& w = Window(false);
+    TQMRSSNewsGrid* g = w.NewsGrid;
+    ASSERT_NE(g, nullptr);
+    const int tab = w.pgcAccount->indexOf(g->parentWidget());
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(w.pgcAccount->tabText(tab), QString::fromUtf8("市场新闻"));
+    // The test's resources have no language file: not Simplified Chinese.
+    EXPECT_EQ(g->FeedAddress().toStdString(), NewsFeed("/en"));
+    EXPECT_FALSE(g->NewsRunning());
+    EXPECT_EQ(g->DataRowCount(), 0);
+    w.StartupTimer();
+    EXPECT_TRUE(g->NewsRunning());
+    EXPECT_EQ(g->FetchInterval(), TQMRSSNewsGrid::kDefaultInterval);
+    ASSERT_TRUE(pumpUntil([&] { return g->DataRowCount() > 0; }, 20000));
+    EXPECT_GE(g->DataRowCount(), 20);
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}$)").match(g->Cells(0, 0)).hasMatch())
+        << g->Cells(0, 0).toStdString();
+    EXPECT_FALSE(g->Cells(1, 0).startsWith("DJ"));
+
+    w.pgcAccount->setCurrentIndex(tab);
+    const QRect cell = g->visualRect(g->GridModel()->index(1, 1));
+    ASSERT_TRUE(g->viewport()->rect().contains(cell.center()));
+    // A double click as the window system delivers it: press, release,
+    // double click, release.
+    for (QEvent::Type t : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+             QEvent::MouseButtonRelease }) {
+        const QPointF at = cell.center();
+        QMouseEvent e(t, at, g->viewport()->mapToGlobal(at), Qt::LeftButton,
+            t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QApplication::sendEvent(g->viewport(), &e);
+    }
+    TFormNewsDetail* d = g->NewsWindow();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowTitle(), g->Cells(0, 1) + "  " + g->Cells(1, 1));
+    EXPECT_FALSE(d->Viewer()->toPlainText().isEmpty());
+    Screenshot(&w, "main-window-news");
 }
 
 // ---- the chart area

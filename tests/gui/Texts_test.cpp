@@ -20,6 +20,7 @@
 #include "model/Records.h"
 #include "model/SYSResources.h"
 #include "net/ClientTrading.h"
+#include "views/QMRSSNewsGrid.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -381,6 +382,24 @@ TEST_F(TextsTest, NoTextIsCutInAnyLanguage)
 
 // In English no text of the terminal's own is left in Chinese: captions,
 // list items, window titles, the account line, receipts and box captions.
+TEST_F(TextsTest, NewsTitlesFollowTheLanguage)
+{
+    struct {
+        int Language;
+        const char* Time;
+        const char* Title;
+    } cases[] = { { 0, "Time", "Headline" }, { 1, "时间", "标题" }, { 2, "時間", "標題" } };
+    for (const auto& c : cases) {
+        {
+            TfrmLoginX login;
+            login.cmblanguage->setCurrentIndex(c.Language);
+        }
+        TfrmExplorer main;
+        EXPECT_EQ(main.NewsGrid->ColumnTitle(0).toStdString(), c.Time) << c.Language;
+        EXPECT_EQ(main.NewsGrid->ColumnTitle(1).toStdString(), c.Title) << c.Language;
+    }
+}
+
 TEST_F(TextsTest, EnglishShowsNoChinese)
 {
     // What the dealer names (products, servers, the terminal, the customer)

@@ -63,6 +63,8 @@ bool TDealerProcess::Start(const std::string& AccountsText, const QStringList& A
     }
     m_proc.write(kEndOfAccounts);
     while (readLine(line, 10000)) {
+        if (std::sscanf(line.c_str(), "news %d", &NewsPort) == 1)
+            continue;
         if (line.rfind("account ", 0) != 0)
             break;
         AccountLines.push_back(line);

@@ -34,6 +34,7 @@ public:
     int TradePort = 0;
     int TickPort = 0;
     int DataPort = 0; // the tick port unless started with --data-port
+    int NewsPort = 0; // with --news-port
     std::vector<std::string> AccountLines;
     std::vector<TDealerAccount> Accounts;
     // The first account of Type ("practice" or "live"), or null.

@@ -4,14 +4,17 @@
 //   zeb-dealer [--host H] [--trade-port P] [--tick-port P] [--data-port P]
 //              [--accounts FILE] [--demo-data DIR] [--seed N]
 //              [--rate QUOTES_PER_SECOND] [--write-distribution FILE]
+//              [--news-port P]
 //
-// Once listening it prints "listening trade P tick P data P" and one line
-// "account ID password PASSWORD type practice|live" per account, then reads
-// control commands from standard input (see TDealerServer::Command).
+// Once listening it prints "listening trade P tick P data P", with
+// --news-port then "news P", and one line "account ID password PASSWORD type
+// practice|live" per account, then reads control commands from standard
+// input (see TDealerServer::Command).
 
 #include "DealerData.h"
 #include "DealerServer.h"
 #include "Distribution.h"
+#include "NewsServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -61,6 +64,8 @@ int main(int argc, char** argv)
         { "seed", "Seed of the random walk.", "N" },
         { "rate", "Quotes per second per symbol (4); 0 stops the walk.", "QUOTES_PER_SECOND" },
         { "write-distribution", "Write a Distribution.dst naming this dealer.", "FILE" },
+        { "news-port", "Serve an RSS 2.0 market news feed over HTTP on this port; 0 lets the system choose.",
+            "P" },
     });
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
@@ -72,11 +77,12 @@ int main(int argc, char** argv)
         return usage("unexpected argument " + parser.positionalArguments().first());
 
     TServerOptions options;
+    int newsPort = -1;
     if (parser.isSet("host") && !options.Host.setAddress(parser.value("host")))
         return usage("bad --host " + parser.value("host"));
     if (!portOption(parser, "trade-port", options.TradePort)
         || !portOption(parser, "tick-port", options.TickPort)
-        || !portOption(parser, "data-port", options.DataPort))
+        || !portOption(parser, "data-port", options.DataPort) || !portOption(parser, "news-port", newsPort))
         return usage("a port is a number from 0 to 65535");
     if (parser.isSet("rate")) {
         bool ok = false;
@@ -113,6 +119,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zeb-dealer: cannot listen: %s\n", qPrintable(error));
         return 1;
     }
+    TNewsServer news;
+    if (newsPort >= 0 && !news.Listen(options.Host, newsPort, error)) {
+        std::fprintf(stderr, "zeb-dealer: cannot listen for news: %s\n", qPrintable(error));
+        return 1;
+    }
     if (parser.isSet("write-distribution")) {
         const QString host = options.Host.toString();
         if (!writeDistribution(parser.value("write-distribution").toStdString(), host.toStdString(),
@@ -125,6 +136,8 @@ int main(int argc, char** argv)
 
     std::printf(
         "listening trade %d tick %d data %d\n", server.TradePort(), server.TickPort(), server.DataPort());
+    if (newsPort >= 0)
+        std::printf("news %d\n", news.Port());
     for (const TAccountEntry& a : data.Accounts)
         std::printf("account %s password %s type %s\n", a.CustId.c_str(), a.Password.c_str(),
             a.itype == zeb::kLive ? "live" : "practice");
