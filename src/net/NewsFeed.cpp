@@ -283,7 +283,7 @@ void TNewsFetcher::Fetch(const QString& Address)
     request.setHeader(QNetworkRequest::UserAgentHeader, "zeb-news/1.0");
     QNetworkReply* reply = m_nam->get(request);
     m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 Received, qint64 Total) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 Received, qint64 Total) {
         if (Received > kMaxBytes || Total > kMaxBytes) {
             reply->setProperty("tooLarge", true);
             reply->abort();
