@@ -4,6 +4,7 @@
 #include "app/AccountDialogs.h"
 #include "app/AppState.h"
 #include "app/Explorer.h"
+#include "app/FundPages.h"
 
 #include "Public/Utils.h"
 #include "model/Records.h"
@@ -11,6 +12,7 @@
 #include "net/ClientTrading.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QProcess>
 
 namespace zeb {
@@ -81,15 +83,20 @@ bool TfrmExplorer::OpenFundPage(bool Custody)
         return false;
     const TSoftDistribution& d = *app->Distribution;
     const std::string& cust = app->Customer->CustId;
-    // Without an embedded browser the deposit page opens in the desktop's.
+    QWidget* owner = QApplication::activeWindow();
     if (!Custody) {
-        OpenUrl(d.CustPayType == 0 ? d.CustPayUrl : FundPageUrl(d.CustPayUrl, cust));
+        if (d.CustPayType == 0)
+            ShowFundPage(owner, d.CustPayUrl);
+        else
+            OpenUrl(FundPageUrl(d.CustPayUrl, cust));
         return true;
     }
     if (d.TradeHost5B.empty())
         return false;
-    if (d.TradeHost5 == "2" || d.TradeHost4B == "0" || d.TradeHost5 == "0")
+    if (d.TradeHost5 == "2")
         OpenUrl(d.TradeHost5B);
+    else if (d.TradeHost4B == "0" || d.TradeHost5 == "0")
+        ShowFundPage(owner, d.TradeHost5B);
     else if (d.TradeHost4B == "1" || d.TradeHost5 == "1")
         OpenUrl(FundPageUrl(d.TradeHost5B, cust));
     else

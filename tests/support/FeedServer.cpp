@@ -26,9 +26,9 @@ QString TFeedServer::Url(const QString& Path) const
     return QString("http://127.0.0.1:%1%2").arg(Port()).arg(Path);
 }
 
-void TFeedServer::Set(const QString& Path, const QByteArray& Body, int Status)
+void TFeedServer::Set(const QString& Path, const QByteArray& Body, int Status, const QByteArray& ContentType)
 {
-    m_answers[Path] = { Status, Body, {} };
+    m_answers[Path] = { Status, Body, {}, ContentType };
 }
 
 void TFeedServer::Redirect(const QString& Path, const QString& Target)
@@ -52,8 +52,8 @@ void TFeedServer::onConnection()
             QByteArray head = "HTTP/1.1 " + QByteArray::number(a.Status) + " X\r\n";
             if (!a.Location.isEmpty())
                 head += "Location: " + a.Location + "\r\n";
-            head += "Content-Type: application/xml\r\nContent-Length: " + QByteArray::number(a.Body.size())
-                + "\r\nConnection: close\r\n\r\n";
+            head += "Content-Type: " + a.ContentType + "\r\nContent-Length: "
+                + QByteArray::number(a.Body.size()) + "\r\nConnection: close\r\n\r\n";
             s->write(head + a.Body);
             s->disconnectFromHost();
         });

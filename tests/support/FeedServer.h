@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP server on loopback that answers fixed documents by path: the
-// news feeds of the tests. A path without a document answers 404.
+// news feeds and the embedded browser's pages of the tests. A path
+// without a document answers 404.
 
 #include <QByteArray>
 #include <QMap>
@@ -19,7 +20,8 @@ public:
     int Port() const;
     QString Url(const QString& Path) const;
 
-    void Set(const QString& Path, const QByteArray& Body, int Status = 200);
+    void Set(const QString& Path, const QByteArray& Body, int Status = 200,
+        const QByteArray& ContentType = "application/xml");
     // Answers Path with a redirect to Target (a path of this server).
     void Redirect(const QString& Path, const QString& Target);
     // GET requests answered so far, per path.
@@ -30,6 +32,7 @@ private:
         int Status = 200;
         QByteArray Body;
         QByteArray Location;
+        QByteArray ContentType = "application/xml";
     };
     void onConnection();
     QTcpServer* m_server;

@@ -8,6 +8,7 @@
 #include "app/AppDM.h"
 #include "app/AppWidgets.h"
 #include "app/Terminal.h"
+#include "app/web/FundPageBrowser.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     if (!debug && !zebum)
         return 0;
 
+    InstallFundPageBrowser();
     TZebApplication app(argc, argv);
     std::string icon = PathJoin({ GetExeDir(), "zeb.ico" });
     if (FileExists(icon))
