@@ -1,6 +1,7 @@
 #include "app/AccountDialogs.h"
 
 #include "app/AppState.h"
+#include "app/AppWidgets.h"
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
@@ -244,7 +245,10 @@ void TfrmAccountInfo::UpdateTick(TTickUpdateObserver*, const TTickRec&)
 TfrmReportRange::TfrmReportRange(const QString& Caption, QWidget* Parent)
     : TfrmBaseDlgEx("frmReportRange", Parent)
 {
+    // One form serves both reports: the caller's (translated) caption stays,
+    // or the first report's title would be kept for the other as well.
     setWindowTitle(Caption);
+    SetObjectTag(this, kKeepCaptionTag);
     edtAccount = named(new QLineEdit(this), "edtAccount");
     edtName = named(new QLineEdit(this), "edtName");
     edtAccount->setReadOnly(true);
