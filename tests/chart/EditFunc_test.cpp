@@ -214,7 +214,7 @@ TEST(FormulaHelp, LookupRule)
     EXPECT_EQ(FormulaHelpEntry(longEntry, QStringLiteral("LONG")).size(), 101);
 }
 
-TEST(FormulaHelp, CatalogueHasOneEntryPerTopicInOrder)
+TEST_F(EditFunc, CatalogueHasOneEntryPerTopicInOrder)
 {
     const char* topics[] = { "INPUT", "MOD", "PARTLINE", "BTX", "HIGH", "H", "LOW", "L", "CLOSE", "C", "VOL",
         "V", "OPEN", "O", "ADVANCE", "DECLINE", "AMOUNT", "ASKPRICE", "ASKVOL", "BIDPRICE", "BIDVOL",
@@ -280,7 +280,7 @@ TEST(FormulaHelp, CatalogueHasOneEntryPerTopicInOrder)
     EXPECT_NE(gs.FindSeries("lower"), nullptr);
 }
 
-TEST(FormulaColouring, Spans)
+TEST_F(EditFunc, ColouringSpans)
 {
     const QSet<QString> functions = { "MA", "DRAWTEXT" };
     const QSet<QString> data = { "C", "CLOSE" };
