@@ -5,6 +5,8 @@
 #include "chart/AddStr.h"
 #include "chart/ChartCanvas.h"
 #include "chart/ChartIcons.h"
+#include "chart/EditFunc.h"
+#include "chart/Notes.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -1045,6 +1047,9 @@ QMenu* TGP::PopupMenu()
         if (OnSaveTemplate)
             OnSaveTemplate();
     });
+    separator();
+    add("编辑公式", [this] { EditWindowFormula(*this, m_currentWindow); });
+    add("指标用法", [this] { EditWindowNotes(*this, m_currentWindow, GetExeDir()); });
 
     connect(m_menu, &QMenu::aboutToShow, this, [this, candles, american, indicatorMenus] {
         candles->setChecked(m_kStyle == TKStyle::Bar);

@@ -237,6 +237,9 @@ public:
     std::function<void()> OnShowIndicatorList;
     std::function<void()> OnSaveTemplate;
     std::function<void(QMenu* Menu)> OnFillIndicatorMenus;
+    // The shared indicator set was changed and saved from this chart (the
+    // formula editor's "另存为指标"): every chart applies it. Unset: this chart.
+    std::function<void()> OnIndicatorSetChanged;
     // Asks for the text (GBK), colour and font size of a text object; false
     // when cancelled. Unset: the add-text dialog.
     std::function<bool(std::string& Text, TFormulaColor& Color, int& FontSize)> AskText;

@@ -104,18 +104,29 @@ std::string TfrmIndContent::Text() const
     return toGbk(t);
 }
 
-bool TfrmIndContent::TestCompile()
+bool SampleCompile(std::string_view Text, bool Volume, TFormulaMessages* Messages, std::string* Error)
 {
     static constexpr std::array<double, 6> kClose = { 0.191, 0.382, 0.5, 0.618, 0.809, 1.0 };
+    static constexpr std::array<double, 6> kVol = { 100, 101, 102, 103, 104, 105 };
     static constexpr std::array<double, 6> kDate
         = { 20120101, 20120101, 20120102, 20120103, 20120104, 20120105 };
     static constexpr std::array<double, 6> kTime = { 1010, 1011, 1012, 1013, 1014, 1015 };
-    TCollectedMessages messages;
-    TGS gs(nullptr, &messages);
+    TGS gs(nullptr, Messages);
     gs.SetSeries("Close", kClose.data(), static_cast<int>(kClose.size()));
+    if (Volume)
+        gs.SetSeries("VOL", kVol.data(), static_cast<int>(kVol.size()));
     gs.SetSeries("Date", kDate.data(), static_cast<int>(kDate.size()));
     gs.SetSeries("Time", kTime.data(), static_cast<int>(kTime.size()));
-    const bool ok = gs.Compile(Text());
+    const bool ok = gs.Compile(Text);
+    if (Error)
+        *Error = gs.ErrorText();
+    return ok;
+}
+
+bool TfrmIndContent::TestCompile()
+{
+    TCollectedMessages messages;
+    const bool ok = SampleCompile(Text(), false, &messages);
     m_result->setText(ok ? text("CompileOK", "编译通过") : text("CompileError", "代码错误"));
     return ok;
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -21,7 +22,15 @@ class QTreeWidget;
 
 namespace zeb {
 
+class TFormulaMessages;
 class TSYSResources;
+
+// Compiles Text (GBK) in a fresh interpreter that holds six sample bars: the
+// series "Close", "Date" and "Time", with Volume also "VOL". Messages (may be
+// null) hears what the compiler and the run report; Error gets the
+// compiler's error text.
+bool SampleCompile(
+    std::string_view Text, bool Volume, TFormulaMessages* Messages, std::string* Error = nullptr);
 
 // The formula text of one indicator, with a test compile over six sample bars.
 class TfrmIndContent : public QDialog {

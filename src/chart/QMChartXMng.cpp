@@ -82,6 +82,11 @@ void TQMChartXMng::prepare(TQMChartTabSheet* Sheet)
     f->Chart->Resources = Resources;
     f->Chart->TemplateFile = file(kTemplateFile);
     f->SetIndicatorSet(&Indicators);
+    f->Chart->OnIndicatorSetChanged = [this] {
+        for (int i = 0; i < count(); ++i)
+            if (TQMChartTabSheet* s = this->Sheet(i))
+                s->Frame->ApplyIndicators();
+    };
 }
 
 void TQMChartXMng::CreateStartTab()

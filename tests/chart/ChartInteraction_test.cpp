@@ -443,16 +443,16 @@ TEST_F(ChartInteraction, PopupMenu)
     QMenu* menu = gp.PopupMenu();
     const char* texts[] = { "删除指标", "删除画线", "", "缩进", "", "放大", "缩小", "", "蜡烛图", "美国线",
         "", "画线", "", "常用指标", "趋向类指标", "反趋向类指标", "能量类指标", "压力支撑指标", "其他指标",
-        "", "保存模板" };
+        "", "保存模板", "", "编辑公式", "指标用法" };
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 21);
+    ASSERT_EQ(actions.size(), 24);
     auto find = [&](const char* Text) -> QAction* {
         for (QAction* a : actions)
             if (a->text() == QString::fromUtf8(Text))
                 return a;
         return nullptr;
     };
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < 24; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(actions[i]->data().toInt(), i + 1);
         EXPECT_EQ(actions[i]->isSeparator(), texts[i][0] == 0);
