@@ -115,6 +115,33 @@ std::string AccountLineHtml(const TCustomerItem& C, TSYSParams& SysParams)
     return line;
 }
 
+// Hands each quote message to the store, then shows what only needs showing
+// once the message is applied whole.
+class TfrmExplorer::TQuoteMessageTap final : public TTickReceiver {
+public:
+    explicit TQuoteMessageTap(TfrmExplorer& Window)
+        : m_window(Window)
+    {
+    }
+    void OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data, int32_t Code) override
+    {
+        if (!m_window.m_quoteStore)
+            return;
+        {
+            m_window.m_inQuoteMessage = true;
+            struct TReset {
+                bool& Flag;
+                ~TReset() { Flag = false; }
+            } reset { m_window.m_inQuoteMessage };
+            m_window.m_quoteStore->OnIPClientRecvDataX(Length, Data, Code);
+        }
+        m_window.showAccountQuotes();
+    }
+
+private:
+    TfrmExplorer& m_window;
+};
+
 TfrmExplorer::TfrmExplorer(QWidget* Parent)
     : QMainWindow(Parent)
     , Observer(std::make_unique<TTickUpdateObserver>())
@@ -168,8 +195,12 @@ TfrmExplorer::~TfrmExplorer()
 {
     tmrStart.stop();
     TAppState* app = App();
-    if (app && app->TickContainer)
+    if (app && app->TickContainer) {
         app->TickContainer->RemoveListener(Observer.get());
+        TTickLink* link = app->TickContainer->Link();
+        if (link && m_quoteTap && link->Receiver() == m_quoteTap.get())
+            link->SetReceiver(m_quoteStore);
+    }
     Observer->OnUpdateTick = nullptr;
     if (app && app->Trading) {
         TClientTrading& t = *app->Trading;
@@ -922,8 +953,13 @@ QString TfrmExplorer::BarHintHtml(
 
 void TfrmExplorer::showChartQuote(double Bid, double Ask, int Digits)
 {
-    btnSell->setText(SellCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Bid)));
-    btnBuy->setText(BuyCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Ask)));
+    // A new text lays the tool bar out again; most quotes move one price.
+    auto show = [](QPushButton* Button, const QString& Text) {
+        if (Button->text() != Text)
+            Button->setText(Text);
+    };
+    show(btnSell, SellCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Bid)));
+    show(btnBuy, BuyCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Ask)));
 }
 
 void TfrmExplorer::StartupTimer()
@@ -936,8 +972,14 @@ void TfrmExplorer::StartupTimer()
     if (!app)
         return;
     app->RegisterQuoteListeners();
-    if (app->TickContainer)
+    if (app->TickContainer) {
         app->TickContainer->AddListener(Observer.get());
+        if (TTickLink* link = app->TickContainer->Link()) {
+            m_quoteStore = link->Receiver();
+            m_quoteTap = std::make_unique<TQuoteMessageTap>(*this);
+            link->SetReceiver(m_quoteTap.get());
+        }
+    }
     app->ConnectQuotes(true);
     if (app->Trading)
         app->Trading->NotifyReady();
@@ -966,14 +1008,36 @@ void TfrmExplorer::DoTick(const TTickRec& Tick)
         return;
     const bool bills = (app->Positions && app->Positions->Count() > 0)
         || (app->PendingOrders && app->PendingOrders->Count() > 0);
-    if (bills) {
-        if (app->Customer)
-            app->Customer->RecalcIfChanged();
-        OrderGrid->ShowTick(Tick);
-        PendGrid->ShowTick(Tick);
-        AccountGrid->RefreshValues();
-        RefreshCustInfo();
+    if (!bills)
+        return;
+    if (app->Customer)
+        app->Customer->RecalcIfChanged();
+    auto same = [&Tick](const TTickRec& T) { return SameText(T.SymbolView(), Tick.SymbolView()); };
+    if (auto it = std::find_if(m_accountTicks.begin(), m_accountTicks.end(), same);
+        it != m_accountTicks.end())
+        *it = Tick;
+    else
+        m_accountTicks.push_back(Tick);
+    if (!m_inQuoteMessage)
+        showAccountQuotes();
+}
+
+void TfrmExplorer::showAccountQuotes()
+{
+    if (m_accountTicks.empty())
+        return;
+    const std::vector<TTickRec> ticks = std::move(m_accountTicks);
+    m_accountTicks.clear();
+    for (const TTickRec& t : ticks) {
+        OrderGrid->ShowTick(t);
+        PendGrid->ShowTick(t);
     }
+    AccountGrid->RefreshValues();
+    TAppState* app = App();
+    // The line is rich text: laid out again only when a figure changed.
+    if (app && app->Customer && app->SysParams
+        && QString::fromStdString(AccountLineHtml(*app->Customer, *app->SysParams)) != CustInfoHtml)
+        RefreshCustInfo();
 }
 
 void TfrmExplorer::OpenNewOrder(const std::string& Symbol)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -208,6 +209,18 @@ private:
     void createChartArea();
     void hookChartActions();
     void showChartQuote(double Bid, double Ask, int Digits);
+    // The position, pending and account grids and the account line for the
+    // quotes since they were last shown: once per quote message, after the
+    // store has applied the whole of it.
+    void showAccountQuotes();
+
+    // Between the quote connection and the store while the window listens.
+    class TQuoteMessageTap;
+    std::unique_ptr<TQuoteMessageTap> m_quoteTap;
+    TTickReceiver* m_quoteStore = nullptr;
+    bool m_inQuoteMessage = false;
+    // The newest quote of each product with bills, not shown yet.
+    std::vector<TTickRec> m_accountTicks;
 
     bool m_terminated = false;
     bool m_started = false;
