@@ -149,6 +149,10 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     setObjectName("TfrmExplorer");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kClientWidth, 680);
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
 
     // 1. Unhandled exceptions only go to the log from here on.
     TZebApplication::SetLogExceptions(true);
@@ -1163,6 +1167,22 @@ void TfrmExplorer::closeEvent(QCloseEvent* E)
         }
     }
     E->accept();
+}
+
+bool TfrmExplorer::event(QEvent* E)
+{
+    // Quote messages come faster than frames; each would otherwise draw the
+    // grids and the chart that it changed.
+    if (E->type() == QEvent::UpdateRequest) {
+        const qint64 since = m_frameClock.isValid() ? m_frameClock.elapsed() : kFrameMs;
+        if (since < kFrameMs) {
+            if (!m_frameTimer.isActive())
+                m_frameTimer.start(static_cast<int>(kFrameMs - since));
+            return true;
+        }
+        m_frameClock.start();
+    }
+    return QMainWindow::event(E);
 }
 
 void TfrmExplorer::showEvent(QShowEvent* E)

@@ -7,6 +7,7 @@
 
 #include "model/TickContainer.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -180,6 +181,7 @@ public:
     static bool OpenFundPage(bool Custody);
 
 protected:
+    bool event(QEvent* E) override;
     void closeEvent(QCloseEvent* E) override;
     void showEvent(QShowEvent* E) override;
     void resizeEvent(QResizeEvent* E) override;
@@ -219,6 +221,11 @@ private:
     std::unique_ptr<TQuoteMessageTap> m_quoteTap;
     TTickReceiver* m_quoteStore = nullptr;
     bool m_inQuoteMessage = false;
+    // The window is drawn at most once a frame: an update asked for sooner
+    // waits for the frame's end.
+    static constexpr int kFrameMs = 16;
+    QElapsedTimer m_frameClock;
+    QTimer m_frameTimer;
     // The newest quote of each product with bills, not shown yet.
     std::vector<TTickRec> m_accountTicks;
 
