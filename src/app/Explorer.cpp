@@ -115,6 +115,33 @@ std::string AccountLineHtml(const TCustomerItem& C, TSYSParams& SysParams)
     return line;
 }
 
+// Hands each quote message to the store, then shows what only needs showing
+// once the message is applied whole.
+class TfrmExplorer::TQuoteMessageTap final : public TTickReceiver {
+public:
+    explicit TQuoteMessageTap(TfrmExplorer& Window)
+        : m_window(Window)
+    {
+    }
+    void OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data, int32_t Code) override
+    {
+        if (!m_window.m_quoteStore)
+            return;
+        {
+            m_window.m_inQuoteMessage = true;
+            struct TReset {
+                bool& Flag;
+                ~TReset() { Flag = false; }
+            } reset { m_window.m_inQuoteMessage };
+            m_window.m_quoteStore->OnIPClientRecvDataX(Length, Data, Code);
+        }
+        m_window.showAccountQuotes();
+    }
+
+private:
+    TfrmExplorer& m_window;
+};
+
 TfrmExplorer::TfrmExplorer(QWidget* Parent)
     : QMainWindow(Parent)
     , Observer(std::make_unique<TTickUpdateObserver>())
@@ -122,6 +149,10 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     setObjectName("TfrmExplorer");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(kClientWidth, 680);
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    });
 
     // 1. Unhandled exceptions only go to the log from here on.
     TZebApplication::SetLogExceptions(true);
@@ -168,8 +199,12 @@ TfrmExplorer::~TfrmExplorer()
 {
     tmrStart.stop();
     TAppState* app = App();
-    if (app && app->TickContainer)
+    if (app && app->TickContainer) {
         app->TickContainer->RemoveListener(Observer.get());
+        TTickLink* link = app->TickContainer->Link();
+        if (link && m_quoteTap && link->Receiver() == m_quoteTap.get())
+            link->SetReceiver(m_quoteStore);
+    }
     Observer->OnUpdateTick = nullptr;
     if (app && app->Trading) {
         TClientTrading& t = *app->Trading;
@@ -922,8 +957,13 @@ QString TfrmExplorer::BarHintHtml(
 
 void TfrmExplorer::showChartQuote(double Bid, double Ask, int Digits)
 {
-    btnSell->setText(SellCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Bid)));
-    btnBuy->setText(BuyCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Ask)));
+    // A new text lays the tool bar out again; most quotes move one price.
+    auto show = [](QPushButton* Button, const QString& Text) {
+        if (Button->text() != Text)
+            Button->setText(Text);
+    };
+    show(btnSell, SellCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Bid)));
+    show(btnBuy, BuyCaption + " " + QString::fromStdString(FormatPrice(Digits, false, "", Ask)));
 }
 
 void TfrmExplorer::StartupTimer()
@@ -936,8 +976,14 @@ void TfrmExplorer::StartupTimer()
     if (!app)
         return;
     app->RegisterQuoteListeners();
-    if (app->TickContainer)
+    if (app->TickContainer) {
         app->TickContainer->AddListener(Observer.get());
+        if (TTickLink* link = app->TickContainer->Link()) {
+            m_quoteStore = link->Receiver();
+            m_quoteTap = std::make_unique<TQuoteMessageTap>(*this);
+            link->SetReceiver(m_quoteTap.get());
+        }
+    }
     app->ConnectQuotes(true);
     if (app->Trading)
         app->Trading->NotifyReady();
@@ -966,14 +1012,36 @@ void TfrmExplorer::DoTick(const TTickRec& Tick)
         return;
     const bool bills = (app->Positions && app->Positions->Count() > 0)
         || (app->PendingOrders && app->PendingOrders->Count() > 0);
-    if (bills) {
-        if (app->Customer)
-            app->Customer->RecalcIfChanged();
-        OrderGrid->ShowTick(Tick);
-        PendGrid->ShowTick(Tick);
-        AccountGrid->RefreshValues();
-        RefreshCustInfo();
+    if (!bills)
+        return;
+    if (app->Customer)
+        app->Customer->RecalcIfChanged();
+    auto same = [&Tick](const TTickRec& T) { return SameText(T.SymbolView(), Tick.SymbolView()); };
+    if (auto it = std::find_if(m_accountTicks.begin(), m_accountTicks.end(), same);
+        it != m_accountTicks.end())
+        *it = Tick;
+    else
+        m_accountTicks.push_back(Tick);
+    if (!m_inQuoteMessage)
+        showAccountQuotes();
+}
+
+void TfrmExplorer::showAccountQuotes()
+{
+    if (m_accountTicks.empty())
+        return;
+    const std::vector<TTickRec> ticks = std::move(m_accountTicks);
+    m_accountTicks.clear();
+    for (const TTickRec& t : ticks) {
+        OrderGrid->ShowTick(t);
+        PendGrid->ShowTick(t);
     }
+    AccountGrid->RefreshValues();
+    TAppState* app = App();
+    // The line is rich text: laid out again only when a figure changed.
+    if (app && app->Customer && app->SysParams
+        && QString::fromStdString(AccountLineHtml(*app->Customer, *app->SysParams)) != CustInfoHtml)
+        RefreshCustInfo();
 }
 
 void TfrmExplorer::OpenNewOrder(const std::string& Symbol)
@@ -1099,6 +1167,22 @@ void TfrmExplorer::closeEvent(QCloseEvent* E)
         }
     }
     E->accept();
+}
+
+bool TfrmExplorer::event(QEvent* E)
+{
+    // Quote messages come faster than frames; each would otherwise draw the
+    // grids and the chart that it changed.
+    if (E->type() == QEvent::UpdateRequest) {
+        const qint64 since = m_frameClock.isValid() ? m_frameClock.elapsed() : kFrameMs;
+        if (since < kFrameMs) {
+            if (!m_frameTimer.isActive())
+                m_frameTimer.start(static_cast<int>(kFrameMs - since));
+            return true;
+        }
+        m_frameClock.start();
+    }
+    return QMainWindow::event(E);
 }
 
 void TfrmExplorer::showEvent(QShowEvent* E)

@@ -7,6 +7,7 @@
 
 #include "model/TickContainer.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -179,6 +181,7 @@ public:
     static bool OpenFundPage(bool Custody);
 
 protected:
+    bool event(QEvent* E) override;
     void closeEvent(QCloseEvent* E) override;
     void showEvent(QShowEvent* E) override;
     void resizeEvent(QResizeEvent* E) override;
@@ -208,6 +211,23 @@ private:
     void createChartArea();
     void hookChartActions();
     void showChartQuote(double Bid, double Ask, int Digits);
+    // The position, pending and account grids and the account line for the
+    // quotes since they were last shown: once per quote message, after the
+    // store has applied the whole of it.
+    void showAccountQuotes();
+
+    // Between the quote connection and the store while the window listens.
+    class TQuoteMessageTap;
+    std::unique_ptr<TQuoteMessageTap> m_quoteTap;
+    TTickReceiver* m_quoteStore = nullptr;
+    bool m_inQuoteMessage = false;
+    // The window is drawn at most once a frame: an update asked for sooner
+    // waits for the frame's end.
+    static constexpr int kFrameMs = 16;
+    QElapsedTimer m_frameClock;
+    QTimer m_frameTimer;
+    // The newest quote of each product with bills, not shown yet.
+    std::vector<TTickRec> m_accountTicks;
 
     bool m_terminated = false;
     bool m_started = false;

@@ -181,7 +181,7 @@ void TGP::SetTechWindows(int Count)
     const int before = m_techWindows;
     m_techWindows = Count;
     for (int i = before; i < Count; ++i)
-        Gs(i).Run();
+        gs(i).Run();
     SetCurrentWindow(m_currentWindow);
     layoutWindows();
     Redraw();
@@ -196,13 +196,14 @@ void TGP::SetCursor(QPoint Value)
 
 void TGP::RunWindows()
 {
+    m_runPending = false;
     for (int i = 0; i < m_techWindows; ++i)
-        Gs(i).Run();
+        gs(i).Run();
 }
 
 void TGP::SetData(std::string_view Name, const double* Values, int Count, bool Redraw)
 {
-    Gs(0).SetSeries(Name, Values, Count);
+    gs(0).SetSeries(Name, Values, Count);
     if (!Redraw)
         return;
     if (m_leftBar == 0)
@@ -216,21 +217,42 @@ void TGP::SetDataValue(std::string_view Name, bool Append, double Value, bool Re
     // A full series would stop the chart without a word: the oldest bar of
     // every input series makes room for the new one. The first series of a
     // new bar does it for all, so they stay aligned.
-    const Tbian* s = Gs(0).FindSeries(Name);
+    const Tbian* s = gs(0).FindSeries(Name);
     if (Append && s && s->count >= TbianMaxInput)
-        Gs(0).DropOldestInputs(s->count - TbianMaxInput + 1);
-    Gs(0).SetValue(Name, Value, Append);
+        gs(0).DropOldestInputs(s->count - TbianMaxInput + 1);
+    gs(0).SetValue(Name, Value, Append);
     if (!Redraw)
         return;
     m_leftBar = BarCount() + 1;
-    RunWindows();
-    this->Redraw();
+    // Quotes come faster than frames: the formulas run and the picture is
+    // drawn once, at the next paint, on the newest bars.
+    m_runPending = true;
+    m_pictureValid = false;
+    m_imageValid = false;
+    if (isVisible() && m_updateLock == 0 && width() > 9)
+        update();
+}
+
+void TGP::runPending()
+{
+    if (m_runPending)
+        RunWindows();
+}
+
+void TGP::settle()
+{
+    runPending();
+    if (m_pictureValid || !isVisible() || m_updateLock > 0 || width() <= 9)
+        return;
+    render();
+    m_cursorRegion = CursorRegion();
 }
 
 void TGP::ResetChart()
 {
     for (int i = kWindows - 1; i >= 0; --i)
-        Gs(i).ResetAll();
+        gs(i).ResetAll();
+    m_runPending = false;
     StkName.clear();
     StkLabel.clear();
     Week.clear();
@@ -310,7 +332,7 @@ void TGP::applyWindowFlags()
 {
     const int n = m_techWindows;
     for (int i = 0; i < kWindows; ++i) {
-        TChartWindow& w = Window(i);
+        TChartWindow& w = win(i);
         w.IsMain = i == 0;
         w.ShowTitle = i == 0 ? m_showTop : true;
         w.ShowTimeAxis = m_showBottom && i == n - 1;
@@ -338,13 +360,14 @@ void TGP::PaintTo(TChartCanvas& Canvas)
 
 void TGP::PaintPicture(TChartCanvas& Canvas)
 {
+    runPending();
     const int W = width();
     if (!m_heightsKnown)
         layoutWindows();
     else
         resizeWindows();
 
-    TGS& main = Gs(0);
+    TGS& main = gs(0);
     main.SymbolName = StkName;
     main.SymbolLabel = StkLabel;
     main.PeriodText = Week;
@@ -360,7 +383,7 @@ void TGP::PaintPicture(TChartCanvas& Canvas)
             Canvas.FillRect(QRect(0, 0, W, h), m_color);
         else
             Canvas.GradientRect(QRect(0, 0, W, h), FillColor, m_color);
-        Window(i).DrawPicture(Canvas, W, h, top, m_leftBar, m_scale);
+        win(i).DrawPicture(Canvas, W, h, top, m_leftBar, m_scale);
         top += h;
     }
     Canvas.SetOrigin(0, W, height());
@@ -368,8 +391,9 @@ void TGP::PaintPicture(TChartCanvas& Canvas)
 
 void TGP::PaintCursor(TChartCanvas& Canvas)
 {
+    runPending();
     const int W = width();
-    TGS& main = Gs(0);
+    TGS& main = gs(0);
     main.SymbolName = StkName;
     main.SymbolLabel = StkLabel;
     main.PeriodText = Week;
@@ -382,14 +406,14 @@ void TGP::PaintCursor(TChartCanvas& Canvas)
         const int h = m_heights[static_cast<std::size_t>(i)];
         Canvas.SetOrigin(top, W, h);
         const int cy = m_cursor.y() == -2 ? -2 : m_cursor.y() < 0 ? -1 : m_cursor.y() - top;
-        Window(i).DrawCursor(Canvas, cy, m_cursor.x());
+        win(i).DrawCursor(Canvas, cy, m_cursor.x());
         top += h;
     }
     Canvas.SetOrigin(0, W, height());
     if (m_drawing && m_placed > 0)
         drawPending(Canvas);
 
-    const int bar = Window(0).CursorBar;
+    const int bar = win(0).CursorBar;
     if (OnShowKLineEvent && bar >= 0 && bar < BarCount()) {
         auto at = [&](const char* Name) {
             const Tbian* s = main.FindSeries(Name);
@@ -415,7 +439,7 @@ QRegion TGP::CursorRegion()
     int top = 0;
     for (int i = 0; i < m_techWindows; ++i) {
         // The title line: from the window's top down to its plot.
-        r += QRect(0, top, W, std::max(Window(i).PlotRect.top() - top, 0) + 1);
+        r += QRect(0, top, W, std::max(win(i).PlotRect.top() - top, 0) + 1);
         top += m_heights[static_cast<std::size_t>(i)];
     }
     if (m_showCursor && m_cursor.x() >= 0 && m_cursor.y() >= 0) {
@@ -424,7 +448,7 @@ QRegion TGP::CursorRegion()
         constexpr int kBand = 24;
         r += QRect(0, m_cursor.y() - kBand, W, 2 * kBand);
         r += QRect(m_cursor.x() - 1, 0, 3, height());
-        const QRect& plot = Window(m_techWindows - 1).PlotRect;
+        const QRect& plot = win(m_techWindows - 1).PlotRect;
         r += QRect(0, plot.bottom() - 1, W, height() - plot.bottom() + 1);
     }
     return r;
@@ -601,7 +625,7 @@ void TGP::StartDrawing(int32_t Kind, TFormulaColor Color)
 void TGP::ClearDrawings()
 {
     for (int i = 0; i < kWindows; ++i)
-        Window(i).Objects.clear();
+        win(i).Objects.clear();
     Redraw();
 }
 
@@ -650,11 +674,11 @@ void TGP::finishObject()
         }
     }
     XXLine object = m_pending;
-    const TChartWindow& main = Window(0);
+    const TChartWindow& main = win(0);
     for (std::size_t k = 0; k < 3; ++k)
         PixelToBarPrice(m_points[k].X, m_points[k].Y, main.PlotRect, main.TopValue, main.BottomValue, m_scale,
             m_leftBar, object.Bar[k], object.Price[k]);
-    Window(0).Objects.push_back(std::move(object));
+    win(0).Objects.push_back(std::move(object));
     Redraw();
 }
 
@@ -803,6 +827,9 @@ bool chartKey(const QKeyEvent* Event)
 
 bool TGP::event(QEvent* Event)
 {
+    // Keys and the mouse act on the view the last quotes left, as drawn.
+    if (Event->isInputEvent())
+        settle();
     // The chart's keys come before the form's shortcuts.
     if (Event->type() == QEvent::ShortcutOverride && chartKey(static_cast<QKeyEvent*>(Event))) {
         Event->accept();
@@ -821,7 +848,7 @@ void TGP::keyboardCursor(int Step)
     const int count = BarCount();
     if (count <= 0)
         return;
-    const int cursorBar = Window(0).CursorBar;
+    const int cursorBar = win(0).CursorBar;
     const bool on = cursorOn() && cursorBar >= 0;
     int bar = on ? cursorBar : Step < 0 ? count - 1 : m_leftBar;
     const int leftBar = m_leftBar;
@@ -866,10 +893,10 @@ void TGP::keyPressEvent(QKeyEvent* Event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        const int bar = Window(0).CursorBar;
+        const int bar = win(0).CursorBar;
         if (cursorOn() && OnGPDate && bar >= 0 && bar < BarCount()) {
             auto at = [&](const char* Name) {
-                const Tbian* s = Gs(0).FindSeries(Name);
+                const Tbian* s = gs(0).FindSeries(Name);
                 return s && bar < s->count ? s->at(bar) : 0.0;
             };
             const int d = static_cast<int>(at("date"));

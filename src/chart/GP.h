@@ -92,7 +92,11 @@ public:
     void SetScale(int Value); // values above 1 only
     int TechWindows() const { return m_techWindows; }
     void SetTechWindows(int Count);
-    int LeftBar() const { return m_leftBar; }
+    int LeftBar()
+    {
+        settle();
+        return m_leftBar;
+    }
     void SetLeftBar(int Value); // 0 <= Value < bar count only
     TKStyle KStyle() const { return m_kStyle; }
     void SetKStyle(TKStyle Value);
@@ -133,7 +137,13 @@ public:
     bool ShowTab = false;
 
     // ---- windows
-    TChartWindow& Window(int Index) { return *m_windows.at(static_cast<std::size_t>(Index)); }
+    // A live quote's work waits for the next paint; these give what that
+    // paint will show.
+    TChartWindow& Window(int Index)
+    {
+        settle();
+        return win(Index);
+    }
     TGS& Gs(int Index) { return Window(Index).Gs; }
     int WindowHeight(int Index) const { return m_heights.at(static_cast<std::size_t>(Index)); }
     int CurrentWindow() const { return m_currentWindow; }
@@ -259,6 +269,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
+    TChartWindow& win(int Index) { return *m_windows.at(static_cast<std::size_t>(Index)); }
+    TGS& gs(int Index) { return win(Index).Gs; }
+    // Runs the windows' formulas when a live quote left them behind.
+    void runPending();
+    // runPending, and the picture drawn where Redraw would have drawn it.
+    void settle();
     void layoutWindows();
     void resizeWindows();
     void computeScale(int W);
@@ -303,6 +319,7 @@ private:
     bool m_pictureValid = false;
     bool m_imageValid = false;
     int m_pictureCount = 0;
+    bool m_runPending = false; // live quotes since the formulas last ran
 
     // Mouse.
     QPoint m_press { -1, -1 };

@@ -67,6 +67,8 @@ void TQMRateGrid::rebuild()
             r.Name = p->sName;
             r.Digit = static_cast<uint8_t>(p->Digit);
             r.State = static_cast<uint8_t>(p->State);
+            r.Bid = p->Bid;
+            r.Ask = p->Ask;
             // The product's last prices until its first quote arrives.
             const std::string bid = p->Bid != 0 ? FormatPrice(r.Digit, false, "", p->Bid) : std::string();
             const std::string ask = p->Ask != 0 ? FormatPrice(r.Digit, true, "", p->Ask) : std::string();
@@ -94,13 +96,21 @@ void TQMRateGrid::ShowTick(const TTickRec& Tick)
     TRateRow& r = m_rows[row];
     r.Direction = static_cast<int8_t>(Tick.Direction);
     r.FlashCount = kFlashStart;
-    const std::string bid = FormatPrice(r.Digit, false, "", Tick.Bid);
-    const std::string ask = FormatPrice(r.Digit, true, "", Tick.Ask);
-    // A price that gains a digit widens its column at once.
-    bool longer = notePrice(r, bid);
-    longer = notePrice(r, ask) || longer;
-    SetCells(kColBid, row, QString::fromStdString(bid));
-    SetCells(kColAsk, row, QString::fromStdString(ask));
+    // Only a price that moved is formatted again; one that gains a digit
+    // widens its column at once.
+    bool longer = false;
+    if (Tick.Bid != r.Bid) {
+        r.Bid = Tick.Bid;
+        const std::string bid = FormatPrice(r.Digit, false, "", Tick.Bid);
+        longer = notePrice(r, bid);
+        SetCells(kColBid, row, QString::fromStdString(bid));
+    }
+    if (Tick.Ask != r.Ask) {
+        r.Ask = Tick.Ask;
+        const std::string ask = FormatPrice(r.Digit, true, "", Tick.Ask);
+        longer = notePrice(r, ask) || longer;
+        SetCells(kColAsk, row, QString::fromStdString(ask));
+    }
     if (longer)
         FitColumns();
     RepaintRow(row);
@@ -287,15 +297,15 @@ bool TQMRateGrid::KeepCellColors(int Row, int Col) const
 
 void TQMRateGrid::DrawCell(QPainter& Painter, const QRect& Rect, int Row, int Col) const
 {
-    TRateRow r;
+    int16_t direction = 0;
     {
         std::lock_guard lock(m_lock);
         if (Row < 0 || Row >= static_cast<int>(m_rows.size()))
             return;
-        r = m_rows[Row];
+        direction = m_rows[Row].Direction;
     }
     if (Col == kColArrow) {
-        const bool up = r.Direction >= 1;
+        const bool up = direction >= 1;
         const int w = 10, h = 8;
         const int x = Rect.left() + (Rect.width() - w) / 2;
         const int y = Rect.top() + (Rect.height() - h) / 2;

@@ -30,6 +30,8 @@ public:
         uint8_t Digit = 0;
         int32_t FlashCount = 0;
         std::string LongestPrice; // the longest Bid or Ask text shown so far
+        double Bid = 0; // the prices the cells show
+        double Ask = 0;
     };
 
     explicit TQMRateGrid(QWidget* Parent = nullptr);

@@ -318,6 +318,52 @@ TEST_F(ChartInteraction, MouseCrossHairRepaintsOverTheKeptPicture)
     EXPECT_FALSE(gp.ShowCursor());
 }
 
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        Count += E->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Live quotes come faster than frames: each one only marks the chart, and the
+// next paint runs the windows' formulas and draws the picture once, on the
+// newest bar.
+TEST_F(ChartInteraction, ABurstOfQuotesIsDrawnOnceAtTheNextPaint)
+{
+    TGP& gp = chart(805, 400, 2);
+    ASSERT_TRUE(gp.Gs(1).Compile("M:MA(CLOSE,5);"));
+    gp.RunWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gp.PictureCount() > 0; }));
+    QCoreApplication::processEvents();
+    TPaintCounter paints;
+    gp.installEventFilter(&paints);
+    const int pictures = gp.PictureCount();
+    const double last = m_bars.Close.back();
+    for (int i = 1; i <= 40; ++i)
+        gp.SetDataValue("close", false, last + i, true);
+    EXPECT_EQ(paints.Count, 0);
+    EXPECT_EQ(gp.PictureCount(), pictures);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }));
+    EXPECT_EQ(gp.PictureCount(), pictures + 1);
+    const Tbian* m = gp.Gs(1).FindSeries("m");
+    ASSERT_NE(m, nullptr);
+    const std::size_t n = m_bars.Close.size();
+    const double ma
+        = (m_bars.Close[n - 5] + m_bars.Close[n - 4] + m_bars.Close[n - 3] + m_bars.Close[n - 2] + last + 40)
+        / 5;
+    EXPECT_DOUBLE_EQ(m->at(m->count - 1), ma);
+    EXPECT_EQ(gp.LeftBar(), 900);
+    EXPECT_EQ(gp.PictureCount(), pictures + 1);
+    gp.removeEventFilter(&paints);
+}
+
 TEST_F(ChartInteraction, WheelEvents)
 {
     TGP& gp = chart();

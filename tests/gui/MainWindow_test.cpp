@@ -13,6 +13,7 @@
 #include "Public/Codec.h"
 #include "Public/Ini.h"
 #include "model/CustBills.h"
+#include "model/PriceMath.h"
 #include "model/Products.h"
 #include "model/Records.h"
 #include "model/SysParams.h"
@@ -593,6 +594,98 @@ TEST_F(MainWindowTest, ChartButtonsFollowOnlyTheCurrentChartsQuotes)
     QTest::mouseClick(w.btnSell, Qt::LeftButton);
     QTest::mouseClick(w.btnBuy, Qt::LeftButton);
     EXPECT_EQ(Opened, (std::vector<std::string> { "new XAUUSD", "new XAUUSD" }));
+    DealerCommand("resume");
+}
+
+// Counts the paint events of every widget.
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        Count += E->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A burst of quotes in one message: every record reaches the model, nothing
+// is drawn while they are handled, and what the windows show next is the
+// last quote's: the quote list, the position, the account grid and line,
+// the chart.
+TEST_F(MainWindowTest, ABurstOfQuotesShowsTheLastOneWithoutDrawingMeanwhile)
+{
+    const std::string symbol = FirstTradable();
+    OpenPosition(symbol);
+    TfrmExplorer& w = Window();
+    DealerCommand("pause");
+    const std::string charted = m_state->Products->Items(0)->Symbol;
+    ASSERT_TRUE(pumpUntil([&] { return w.ChartMng->ActiveChart() && w.ChartMng->ActiveChart()->Loaded; }));
+    ASSERT_TRUE(pumpUntil([&] { return w.OrderGrid->DataRowCount() == 1; }));
+    pumpFor(100);
+
+    const TProductItem* p = m_state->Products->ProductOf(symbol);
+    const TProductItem* c = m_state->Products->ProductOf(charted);
+    ASSERT_TRUE(p && c);
+    struct TLast {
+        std::string Symbol;
+        double Bid = 0, Ask = 0;
+    };
+    TLast last[2] = { { symbol }, { charted } };
+    std::vector<uint8_t> message;
+    constexpr int kQuotes = 60;
+    for (int i = 1; i <= kQuotes; ++i) {
+        for (TLast& l : last) {
+            const TProductItem* q = m_state->Products->ProductOf(l.Symbol);
+            TTickRec t;
+            t.SetSymbol(l.Symbol);
+            t.Bid = RoundToDecimals(q->Bid * (1 + (i % 7) * 0.0003), q->Digit);
+            t.Ask = RoundToDecimals(t.Bid + 10 * q->dUnit, q->Digit);
+            t.High = t.Ask;
+            t.Low = t.Bid;
+            t.Direction = i % 2 ? 1 : -1;
+            l.Bid = t.Bid;
+            l.Ask = t.Ask;
+            message.resize(message.size() + TTickRec::kSize);
+            t.Encode(message.data() + message.size() - TTickRec::kSize);
+        }
+    }
+    const int ticks = w.TickCount;
+    const int pictures = w.ChartMng->ActiveChart()->Chart->PictureCount();
+    TPaintCounter paints;
+    qApp->installEventFilter(&paints);
+    m_state->TickContainer->Link()->Receiver()->OnIPClientRecvDataX(message.size(), message.data(), 401);
+    qApp->removeEventFilter(&paints);
+    EXPECT_EQ(paints.Count, 0);
+    EXPECT_EQ(w.TickCount, ticks + 2 * kQuotes);
+    EXPECT_EQ(w.ChartMng->ActiveChart()->Chart->PictureCount(), pictures);
+
+    const int row = w.RateGrid->FindRow(symbol);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Prices(w, row).toStdString(),
+        FormatPrice(p->Digit, false, "", last[0].Bid) + "/" + FormatPrice(p->Digit, true, "", last[0].Ask));
+    EXPECT_EQ(p->Bid, last[0].Bid);
+    const TCustBillItem* bill = m_state->Positions->Items(0);
+    EXPECT_EQ(w.OrderGrid->Cells(TQMOrderGridS::colProfit, 0).toStdString(),
+        FormatAmount(2, false, "", bill->MTMpl));
+    EXPECT_EQ(w.OrderGrid->Cells(TQMOrderGridS::colClosePrice, 0).toStdString(),
+        FormatPrice(p->Digit, true, "", bill->ClosePrice));
+    const TCustomerItem& cust = *m_state->Customer;
+    EXPECT_EQ(w.AccountGrid->Cells(1, 2).toStdString(), FormatAmount(2, false, "", cust.Equity));
+    EXPECT_EQ(w.CustInfoHtml.toStdString(), AccountLineHtml(cust, *m_state->SysParams));
+    EXPECT_TRUE(
+        w.lblCustInfo->text().contains(QString::fromStdString(FormatAmount(2, false, "", cust.Equity))))
+        << w.lblCustInfo->text().toStdString();
+    const Tbian* close = w.ChartMng->ActiveChart()->Chart->Gs(0).FindSeries("close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->at(close->count - 1), last[1].Bid);
+
+    // Drawn afterwards, the chart's picture once for the whole burst.
+    qApp->installEventFilter(&paints);
+    ASSERT_TRUE(pumpUntil([&] { return paints.Count > 0; }));
+    qApp->removeEventFilter(&paints);
+    EXPECT_EQ(w.ChartMng->ActiveChart()->Chart->PictureCount(), pictures + 1);
     DealerCommand("resume");
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -141,7 +142,11 @@ TDealerServer::TDealerServer(TDealerData& Data, const TServerOptions& Options, Q
     connect(m_quoteTimer, &QTimer::timeout, this, &TDealerServer::onQuoteTimer);
 }
 
-TDealerServer::~TDealerServer() = default;
+TDealerServer::~TDealerServer()
+{
+    if (m_quoteLog)
+        std::fclose(m_quoteLog);
+}
 
 bool TDealerServer::Listen(QString& Error)
 {
@@ -160,6 +165,13 @@ bool TDealerServer::Listen(QString& Error)
             [this] { onNewConnection(m_dataServer, TLinkKind::Data); });
         if (!open(m_dataServer, m_options.DataPort, "data"))
             return false;
+    }
+    if (!m_options.QuoteLog.empty()) {
+        m_quoteLog = std::fopen(m_options.QuoteLog.c_str(), "w");
+        if (!m_quoteLog) {
+            Error = QString("cannot write %1").arg(QString::fromStdString(m_options.QuoteLog));
+            return false;
+        }
     }
     if (m_options.Rate > 0) {
         const double intervalMs = std::clamp(1000.0 / m_options.Rate, 10.0, 1000.0);
@@ -358,8 +370,17 @@ void TDealerServer::onQuoteTimer()
             ticks.push_back(t);
         }
     }
-    if (!ticks.empty())
-        publish(ticks);
+    if (ticks.empty())
+        return;
+    const auto sent = std::chrono::steady_clock::now().time_since_epoch();
+    publish(ticks);
+    if (m_quoteLog) {
+        const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(sent).count();
+        for (const TTickRec& t : ticks)
+            std::fprintf(m_quoteLog, "%lld %.*s %.10g\n", ns, static_cast<int>(t.SymbolView().size()),
+                t.SymbolView().data(), t.Bid);
+        std::fflush(m_quoteLog);
+    }
 }
 
 // ---------------------------------------------------------------- control

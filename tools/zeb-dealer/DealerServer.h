@@ -24,6 +24,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -70,6 +72,9 @@ struct TServerOptions {
     int DataPort = -1; // -1: no separate chart-data port
     double Rate = 4; // quotes per second per symbol
     uint64_t Seed = 0;
+    // Where each walk quote is written as it is sent ("NS SYMBOL BID", NS
+    // the monotonic clock in nanoseconds), for load measurements; empty: none.
+    std::string QuoteLog;
 };
 
 class TDealerServer : public QObject {
@@ -126,6 +131,7 @@ private:
     int m_chartRequests = 0;
     QSocketNotifier* m_control = nullptr;
     QByteArray m_controlLine;
+    std::FILE* m_quoteLog = nullptr;
 
     // Pushes raised while a request is handled go out after its reply.
     bool m_deferPushes = false;

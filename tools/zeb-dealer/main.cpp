@@ -4,7 +4,7 @@
 //   zeb-dealer [--host H] [--trade-port P] [--tick-port P] [--data-port P]
 //              [--accounts FILE] [--demo-data DIR] [--seed N]
 //              [--rate QUOTES_PER_SECOND] [--write-distribution FILE]
-//              [--news-port P]
+//              [--news-port P] [--quote-log FILE]
 //
 // Once listening it prints "listening trade P tick P data P", with
 // --news-port then "news P", and one line "account ID password PASSWORD type
@@ -66,6 +66,7 @@ int main(int argc, char** argv)
         { "write-distribution", "Write a Distribution.dst naming this dealer.", "FILE" },
         { "news-port", "Serve an RSS 2.0 market news feed over HTTP on this port; 0 lets the system choose.",
             "P" },
+        { "quote-log", "Write each walk quote as it is sent: monotonic nanoseconds, symbol, Bid.", "FILE" },
     });
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
@@ -98,6 +99,8 @@ int main(int argc, char** argv)
     } else {
         options.Seed = std::random_device {}();
     }
+
+    options.QuoteLog = parser.value("quote-log").toStdString();
 
     TDealerData data;
     if (parser.isSet("accounts")) {
