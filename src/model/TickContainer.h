@@ -12,6 +12,7 @@
 //   2. each listener's own collection lock, taken inside UpdateTick.
 
 #include "model/Keys.h"
+#include "model/Protocol.h"
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
@@ -134,7 +135,7 @@ public:
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
 public:
-    static constexpr int32_t kQuoteCode = 401;
+    static constexpr int32_t kQuoteCode = zeb::kQuoteCode;
     static constexpr int32_t kDefaultMaxTicks = 30;
 
     TTickContainer() = default;

@@ -48,48 +48,12 @@ bool inPeriod(double T, double Start, double End)
     return true;
 }
 
-void putLe16(std::string& S, std::size_t At, uint16_t V)
-{
-    S[At] = static_cast<char>(V & 0xFF);
-    S[At + 1] = static_cast<char>(V >> 8);
-}
-
 double lotsOf(const TCustBillItem& Bill, const TProductItem& Product)
 {
     return Product.DAmount != 0 ? static_cast<double>(Bill.Amount) / Product.DAmount : 0.0;
 }
 
 } // namespace
-
-std::string TOrderReceipt::Encode() const
-{
-    std::string s(kSize, '\0');
-    std::memcpy(s.data(), BillId.data(), std::min<std::size_t>(BillId.size(), 11));
-    uint64_t bits = 0;
-    std::memcpy(&bits, &Price, 8);
-    for (int i = 0; i < 8; ++i)
-        s[12 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    putLe16(s, 20, Status);
-    putLe16(s, 22, MessageId);
-    return s;
-}
-
-bool TOrderReceipt::Decode(const uint8_t* P, int Len, TOrderReceipt& R)
-{
-    if (Len != kSize)
-        return false;
-    std::size_t n = 0;
-    while (n < 12 && P[n] != 0)
-        ++n;
-    R.BillId.assign(reinterpret_cast<const char*>(P), n);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | P[12 + i];
-    std::memcpy(&R.Price, &bits, 8);
-    R.Status = static_cast<uint16_t>(P[20] | P[21] << 8);
-    R.MessageId = static_cast<uint16_t>(P[22] | P[23] << 8);
-    return true;
-}
 
 std::string TDealerBook::EncodeItem(const TCollectionItemEx& Item)
 {
@@ -104,14 +68,6 @@ std::string TDealerBook::EncodeList(const TCollectionEx& List)
     for (int i = 0; i < List.Count(); ++i)
         List.Items(i)->WriteToStream(s);
     return std::string(reinterpret_cast<const char*>(s.Data()), s.Size());
-}
-
-std::string TDealerBook::ErrorPayload(int32_t Code)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(Code) >> (8 * i)) & 0xFF);
-    return s;
 }
 
 TDealerBook::TDealerBook(TDealerData& Data, TPushFn Push)
@@ -274,7 +230,7 @@ int32_t TDealerBook::Login(const uint8_t* P, int Len, std::string& CustId)
         return kErrSerialize;
     TAccount* a = FindAccount(req.CustId);
     if (!a || a->Customer.itype != req.itype)
-        return kErrNoAccount;
+        return kErrUnknownAccount;
     if (a->Disabled)
         return kErrDisabled;
     if (!SameText(a->Digest, req.password))
@@ -289,94 +245,94 @@ int32_t TDealerBook::Login(const uint8_t* P, int Len, std::string& CustId)
 void TDealerBook::Handle(const std::string& CustId, uint16_t Code, const uint8_t* P, int Len, TReply& Reply)
 {
     Reply = TReply {};
-    if (Code == kMsgEcho) {
-        Reply.Code = kMsgEcho;
+    if (Code == tcEcho) {
+        Reply.Code = tcEcho;
         Reply.Payload.assign(reinterpret_cast<const char*>(P), static_cast<std::size_t>(std::max(Len, 0)));
         return;
     }
-    if (Code == kMsgRegister) {
+    if (Code == tcRegisterCustomer) {
         registerCustomer(P, Len, Reply);
         return;
     }
     TAccount* a = CustId.empty() ? nullptr : FindAccount(CustId);
     if (!a) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrNotLoggedIn);
         return;
     }
     switch (Code) {
-    case kMsgCustomer:
+    case tcGetCustomer:
         getCustomer(*a, P, Len, Reply);
         break;
-    case kMsgCompany: {
+    case tcGetCompany: {
         const std::string id = textOf(P, Len);
         const TCompanyItem* c = SameText(id, m_data.Root.CompId) ? &m_data.Root
             : SameText(id, m_data.Company.CompId)                ? &m_data.Company
                                                                  : nullptr;
         if (c) {
-            Reply.Code = kMsgCompany;
+            Reply.Code = tcGetCompany;
             Reply.Payload = EncodeItem(*c);
         } else {
-            Reply.Code = kMsgError;
+            Reply.Code = tcError;
             Reply.Payload = ErrorPayload(kErrNoCompany);
         }
         break;
     }
-    case kMsgProducts:
-        Reply.Code = kMsgProducts;
+    case tcGetProducts:
+        Reply.Code = tcGetProducts;
         Reply.Payload = EncodeList(m_data.Products);
         break;
-    case kMsgSysParams:
-        Reply.Code = kMsgSysParams;
+    case tcGetSysParams:
+        Reply.Code = tcGetSysParams;
         Reply.Payload = EncodeList(m_data.SysParams);
         break;
-    case kMsgCompParams: {
+    case tcGetCompParams: {
         const std::string id = textOf(P, Len);
         TCompParams list;
         for (int i = 0; i < m_data.CompParams.Count(); ++i)
             if (SameText(m_data.CompParams[i]->CompId, id))
                 list.Add()->Assign(*m_data.CompParams[i]);
-        Reply.Code = kMsgCompParams;
+        Reply.Code = tcGetCompParams;
         Reply.Payload = EncodeList(list);
         break;
     }
-    case kMsgBills:
+    case tcQueryBills:
         queryBills(*a, P, Len, Reply);
         break;
-    case kMsgHistory:
+    case tcQueryHistory:
         queryHistory(*a, P, Len, Reply);
         break;
-    case kMsgFunds:
+    case tcQueryFunds:
         queryFunds(*a, P, Len, Reply);
         break;
-    case kMsgFundSumms:
+    case tcQueryFundSumms:
         queryFundSumms(*a, P, Len, Reply);
         break;
-    case kMsgChangePassword:
+    case tcChangePassword:
         changePassword(*a, P, Len, Reply);
         break;
-    case kMsgDeletePending:
+    case tcDeletePendingOrder:
         deletePending(*a, P, Len, Reply);
         break;
-    case kMsgModify:
+    case tcModifyOrder:
         modifyOrder(*a, P, Len, Reply);
         break;
-    case kMsgNewOrder:
+    case tcNewOrder:
         newOrder(*a, P, Len);
         break;
-    case kMsgCloseOrder:
+    case tcCloseOrder:
         closeOrder(*a, P, Len);
         break;
-    case kMsgCloseAll:
+    case tcCloseAll:
         closeAll(*a);
         break;
-    case kMsgRefresh:
+    case tcRefreshAccount:
         refresh(*a);
         break;
-    case kMsgReady:
+    case tcNotifyReady:
         break;
     default:
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrUnknown);
         break;
     }
@@ -387,7 +343,7 @@ void TDealerBook::Handle(const std::string& CustId, uint16_t Code, const uint8_t
 void TDealerBook::pushCustomer(TAccount& A)
 {
     A.Customer.RecalcAccount(false);
-    m_push(A.Customer.CustId, kMsgCustomer, EncodeItem(A.Customer));
+    m_push(A.Customer.CustId, tcGetCustomer, EncodeItem(A.Customer));
 }
 
 void TDealerBook::pushBill(TAccount& A, uint16_t Code, const TCustBillItem& Bill)
@@ -403,8 +359,8 @@ void TDealerBook::pushReceipt(TAccount& A, uint16_t Code, const TOrderReceipt& R
 void TDealerBook::refresh(TAccount& A)
 {
     pushCustomer(A);
-    m_push(A.Customer.CustId, kMsgAllPositions, EncodeList(*A.Positions));
-    m_push(A.Customer.CustId, kMsgAllPending, EncodeList(*A.Pending));
+    m_push(A.Customer.CustId, tcPositionsReplace, EncodeList(*A.Positions));
+    m_push(A.Customer.CustId, tcPendingReplace, EncodeList(*A.Pending));
 }
 
 bool TDealerBook::SendMail(std::string_view CustId, std::string_view Subject, std::string_view Text)
@@ -423,7 +379,7 @@ bool TDealerBook::SendMail(std::string_view CustId, std::string_view Subject, st
     m->mailto = a->Customer.CustId;
     m->state = 1;
     m->sendok = 1;
-    m_push(a->Customer.CustId, kMsgMail, EncodeItem(*m));
+    m_push(a->Customer.CustId, tcMails, EncodeItem(*m));
     return true;
 }
 
@@ -477,16 +433,16 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
 {
     TCustBillItem req;
     TOrderReceipt r;
-    r.Status = kStatusRejected;
+    r.Status = TOrderReceipt::kRejected;
     if (!decodeItem(P, Len, req)) {
         r.MessageId = static_cast<uint16_t>(kErrBadOrder);
-        pushReceipt(A, kMsgNewOrderReceipt, r);
+        pushReceipt(A, tcNewOrderReceipt, r);
         return;
     }
     const bool market = SameText(req.stype, kStypeMarket);
     const bool stopEntry = SameText(req.stype, kStypeStopEntry);
     const bool pending = stopEntry || SameText(req.stype, kStypeLimitEntry);
-    const uint16_t receiptCode = pending ? kMsgPendingReceipt : kMsgNewOrderReceipt;
+    const uint16_t receiptCode = pending ? tcPendingOrderReceipt : tcNewOrderReceipt;
     TProductItem* product = FindProduct(req.Symbol);
 
     int32_t err = 0;
@@ -552,9 +508,9 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
         openPosition(A, bill, *product, market_price);
         r.BillId = bill.BillId;
         r.Price = bill.OpenPrice;
-        r.Status = kStatusAccepted;
+        r.Status = TOrderReceipt::kAccepted;
         pushReceipt(A, receiptCode, r);
-        pushBill(A, kMsgPositions, bill);
+        pushBill(A, tcPositionsMerge, bill);
     } else {
         bill.State = kBillPending;
         bill.dtOpen = Now();
@@ -569,9 +525,9 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
         A.Pending->Add()->Assign(bill);
         r.BillId = bill.BillId;
         r.Price = bill.OpenPrice;
-        r.Status = kStatusAccepted;
+        r.Status = TOrderReceipt::kAccepted;
         pushReceipt(A, receiptCode, r);
-        pushBill(A, kMsgPending, bill);
+        pushBill(A, tcPendingMerge, bill);
     }
     pushCustomer(A);
 }
@@ -630,7 +586,7 @@ TOrderReceipt TDealerBook::closePosition(
     TOrderReceipt r;
     r.BillId = h.CLOSEBILLID;
     r.Price = price;
-    r.Status = kStatusAccepted;
+    r.Status = TOrderReceipt::kAccepted;
 
     if (whole) {
         Position.State = kBillClosed;
@@ -655,7 +611,7 @@ void TDealerBook::closeOrder(TAccount& A, const uint8_t* P, int Len)
 {
     TCustBillItem req;
     TOrderReceipt r;
-    r.Status = kStatusRejected;
+    r.Status = TOrderReceipt::kRejected;
     TCustBillItem* position = nullptr;
     int32_t err = 0;
     if (!decodeItem(P, Len, req) || !A.Positions->FindBill(req.RefBillId, position))
@@ -671,14 +627,14 @@ void TDealerBook::closeOrder(TAccount& A, const uint8_t* P, int Len)
             r.Price = FindProduct(position->Symbol)
                 ? FindProduct(position->Symbol)->BidOrAsk(position->itype == kBuy)
                 : 0;
-        pushReceipt(A, kMsgCloseReceipt, r);
+        pushReceipt(A, tcCloseOrderReceipt, r);
         return;
     }
     std::string history, bills;
     r = closePosition(A, *position, req.Qty, history, bills);
-    pushReceipt(A, kMsgCloseReceipt, r);
-    m_push(A.Customer.CustId, kMsgPositions, bills);
-    m_push(A.Customer.CustId, kMsgHistoryAdd, history);
+    pushReceipt(A, tcCloseOrderReceipt, r);
+    m_push(A.Customer.CustId, tcPositionsMerge, bills);
+    m_push(A.Customer.CustId, tcHistoryAppend, history);
     pushCustomer(A);
 }
 
@@ -693,10 +649,10 @@ void TDealerBook::closeAll(TAccount& A)
             A.Positions->Delete(A.Positions->Count() - 1);
             continue;
         }
-        pushReceipt(A, kMsgCloseAllReceipt, closePosition(A, *p, p->Qty - p->CloseQty, history, bills));
+        pushReceipt(A, tcCloseOrderReceipt2, closePosition(A, *p, p->Qty - p->CloseQty, history, bills));
     }
-    m_push(A.Customer.CustId, kMsgPositions, bills);
-    m_push(A.Customer.CustId, kMsgHistoryAdd, history);
+    m_push(A.Customer.CustId, tcPositionsMerge, bills);
+    m_push(A.Customer.CustId, tcHistoryAppend, history);
     pushCustomer(A);
 }
 
@@ -705,9 +661,9 @@ void TDealerBook::deletePending(TAccount& A, const uint8_t* P, int Len, TReply& 
     TCustBillItem req;
     TCustBillItem* bill = nullptr;
     TOrderReceipt r;
-    Reply.Code = kMsgOk;
+    Reply.Code = tcOk;
     if (!decodeItem(P, Len, req) || !A.Pending->FindBill(req.BillId, bill)) {
-        r.Status = kStatusRejected;
+        r.Status = TOrderReceipt::kRejected;
         r.MessageId = static_cast<uint16_t>(kErrBadOrder);
         r.BillId = req.BillId;
         Reply.Payload = r.Encode();
@@ -715,11 +671,12 @@ void TDealerBook::deletePending(TAccount& A, const uint8_t* P, int Len, TReply& 
     }
     r.BillId = bill->BillId;
     r.Price = bill->OpenPrice;
+    r.Status = TOrderReceipt::kAccepted;
     Reply.Payload = r.Encode();
     bill->State = kBillCancelled;
     const std::string payload = EncodeItem(*bill);
     A.Pending->RemoveBill(r.BillId);
-    m_push(A.Customer.CustId, kMsgPending, payload);
+    m_push(A.Customer.CustId, tcPendingMerge, payload);
     pushCustomer(A);
 }
 
@@ -728,8 +685,8 @@ void TDealerBook::modifyOrder(TAccount& A, const uint8_t* P, int Len, TReply& Re
     TCustBillItem req;
     TCustBillItem* bill = nullptr;
     TOrderReceipt r;
-    Reply.Code = kMsgOk;
-    r.Status = kStatusRejected;
+    Reply.Code = tcOk;
+    r.Status = TOrderReceipt::kRejected;
     r.MessageId = static_cast<uint16_t>(kErrBadOrder);
     if (!decodeItem(P, Len, req)) {
         Reply.Payload = r.Encode();
@@ -774,11 +731,11 @@ void TDealerBook::modifyOrder(TAccount& A, const uint8_t* P, int Len, TReply& Re
     }
     bill->Stop = req.Stop;
     bill->Limit = req.Limit;
-    r.Status = kStatusAccepted;
+    r.Status = TOrderReceipt::kAccepted;
     r.MessageId = 0;
     r.Price = bill->OpenPrice;
     Reply.Payload = r.Encode();
-    pushBill(A, isPosition ? kMsgPositions : kMsgPending, *bill);
+    pushBill(A, isPosition ? tcPositionsMerge : tcPendingMerge, *bill);
     pushCustomer(A);
 }
 
@@ -793,10 +750,10 @@ void TDealerBook::fillPending(TAccount& A, int Index, const TProductItem& Produc
     gone.Assign(order);
     const int32_t err = checkMargin(A, marginOf(order, Product));
     gone.State = err ? kBillCancelled : kBillClosed;
-    pushBill(A, kMsgPending, gone);
+    pushBill(A, tcPendingMerge, gone);
     if (!err) {
         openPosition(A, order, Product, price);
-        pushBill(A, kMsgPositions, order);
+        pushBill(A, tcPositionsMerge, order);
     }
     pushCustomer(A);
 }
@@ -843,8 +800,8 @@ void TDealerBook::ApplyQuote(const TTickRec& Tick)
             }
         }
         if (closed) {
-            m_push(acc.Customer.CustId, kMsgPositions, bills);
-            m_push(acc.Customer.CustId, kMsgHistoryAdd, history);
+            m_push(acc.Customer.CustId, tcPositionsMerge, bills);
+            m_push(acc.Customer.CustId, tcHistoryAppend, history);
             pushCustomer(acc);
         }
     }
@@ -855,12 +812,12 @@ void TDealerBook::ApplyQuote(const TTickRec& Tick)
 void TDealerBook::getCustomer(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
 {
     if (!SameText(textOf(P, Len), A.Customer.CustId)) {
-        Reply.Code = kMsgError;
-        Reply.Payload = ErrorPayload(kErrNoAccount);
+        Reply.Code = tcError;
+        Reply.Payload = ErrorPayload(kErrUnknownAccount);
         return;
     }
     A.Customer.RecalcAccount(false);
-    Reply.Code = kMsgCustomer;
+    Reply.Code = tcGetCustomer;
     Reply.Payload = EncodeItem(A.Customer);
 }
 
@@ -868,11 +825,11 @@ void TDealerBook::queryBills(TAccount& A, const uint8_t* P, int Len, TReply& Rep
 {
     TCustBill_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgBills;
+    Reply.Code = tcQueryBills;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return; // another account's bills: an empty list
     TCustBills& list = q.BillState == kBillPending ? *A.Pending : *A.Positions;
@@ -889,11 +846,11 @@ void TDealerBook::queryHistory(TAccount& A, const uint8_t* P, int Len, TReply& R
 {
     TCustBill_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgHistory;
+    Reply.Code = tcQueryHistory;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return;
     for (int i = 0; i < A.History.Count(); ++i) {
@@ -909,11 +866,11 @@ void TDealerBook::queryFunds(TAccount& A, const uint8_t* P, int Len, TReply& Rep
 {
     TCustFund_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgFunds;
+    Reply.Code = tcQueryFunds;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return;
     for (int i = 0; i < A.Funds.Count(); ++i) {
@@ -928,11 +885,11 @@ void TDealerBook::queryFundSumms(TAccount& A, const uint8_t* P, int Len, TReply&
 {
     TCustFund_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgFundSumms;
+    Reply.Code = tcQueryFundSumms;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return;
     TCustomerItem& c = A.Customer;
@@ -989,24 +946,17 @@ void TDealerBook::queryFundSumms(TAccount& A, const uint8_t* P, int Len, TReply&
 
 void TDealerBook::changePassword(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
 {
-    // 0 20 account (zero-terminated), 20 1 kind, 21 20 new digest (zero-terminated)
-    constexpr int kRecordSize = 41;
-    auto field = [&](int At, int Width) {
-        std::size_t n = 0;
-        while (n < static_cast<std::size_t>(Width) && P[At + static_cast<int>(n)] != 0)
-            ++n;
-        return std::string(reinterpret_cast<const char*>(P + At), n);
-    };
-    Reply.Code = kMsgError;
-    if (Len < kRecordSize) {
+    TPasswordChange req;
+    Reply.Code = tcError;
+    if (!TPasswordChange::Decode(P, static_cast<std::size_t>(std::max(Len, 0)), req)) {
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    const std::string id = field(0, 20), digest = field(21, 20);
-    if (!SameText(id, A.Customer.CustId)) {
-        Reply.Payload = ErrorPayload(kErrNoAccount);
+    if (!SameText(req.CustId, A.Customer.CustId)) {
+        Reply.Payload = ErrorPayload(kErrUnknownAccount);
         return;
     }
+    const std::string& digest = req.Digest;
     if (digest.size() != 16 || !std::all_of(digest.begin(), digest.end(), [](char ch) {
             return std::isxdigit(static_cast<unsigned char>(ch));
         })) {
@@ -1014,13 +964,13 @@ void TDealerBook::changePassword(TAccount& A, const uint8_t* P, int Len, TReply&
         return;
     }
     A.Digest = digest;
-    Reply.Code = kMsgOk;
+    Reply.Code = tcOk;
 }
 
 void TDealerBook::registerCustomer(const uint8_t* P, int Len, TReply& Reply)
 {
     TCustomerItem req;
-    Reply.Code = kMsgError;
+    Reply.Code = tcError;
     if (!decodeItem(P, Len, req)) {
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
@@ -1045,7 +995,7 @@ void TDealerBook::registerCustomer(const uint8_t* P, int Len, TReply& Reply)
     c.Tel = req.Tel;
     c.Mobile = req.Mobile;
     c.Email = req.Email;
-    Reply.Code = kMsgOk;
+    Reply.Code = tcOk;
     Reply.Payload = EncodeItem(c);
 }
 
