@@ -418,28 +418,14 @@ namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
+// std::chrono's years end at 32767: whole 400-year cycles of 146,097 days
+// are taken out first, so that any date a double can hold stays exact.
+constexpr int64_t kCycleDays = 146097;
 
-void civilFromDays(int64_t z, int& y, int& m, int& d)
+int64_t floorDiv(int64_t A, int64_t B)
 {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+    const int64_t q = A / B;
+    return (A % B != 0 && (A < 0) != (B < 0)) ? q - 1 : q;
 }
 
 constexpr int64_t kDelphiEpochDays = -25569; // 1899-12-30 relative to 1970-01-01
@@ -454,10 +440,38 @@ const char* const kLongDays[]
 
 } // namespace
 
+int64_t DaysFromCivil(int64_t Year, int Month, int Day)
+{
+    using namespace std::chrono;
+    // Months outside 1..12 count on from the year given.
+    const int64_t months = Year * 12 + (Month - 1);
+    const int64_t y = floorDiv(months, 12);
+    const auto m = static_cast<unsigned>(months - y * 12 + 1);
+    const int64_t cycles = floorDiv(y, 400);
+    const sys_days first { year { static_cast<int>(y - cycles * 400) } / month { m } / 1 };
+    return cycles * kCycleDays + first.time_since_epoch().count() + (Day - 1);
+}
+
+void CivilFromDays(int64_t Days, int& Year, int& Month, int& Day)
+{
+    using namespace std::chrono;
+    const int64_t cycles = floorDiv(Days, kCycleDays);
+    const year_month_day ymd { sys_days { days { Days - cycles * kCycleDays } } };
+    Year = static_cast<int>(static_cast<int>(ymd.year()) + cycles * 400);
+    Month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    Day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+int WeekDayOfDays(int64_t Days)
+{
+    using namespace std::chrono;
+    const int64_t cycles = floorDiv(Days, kCycleDays); // a cycle is whole weeks
+    return static_cast<int>(weekday { sys_days { days { Days - cycles * kCycleDays } } }.c_encoding());
+}
+
 double EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec)
 {
-    double days = static_cast<double>(
-        daysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - kDelphiEpochDays);
+    double days = static_cast<double>(DaysFromCivil(Year, Month, Day) - kDelphiEpochDays);
     double time = (((Hour * 60.0 + Minute) * 60.0 + Second) * 1000.0 + MSec) / kMSecsPerDay;
     // Before 1899-12-30 the time of day still counts forwards from the day.
     return days < 0 ? days - time : days + time;
@@ -474,7 +488,7 @@ void DecodeDateTime(double T, int& Year, int& Month, int& Day, int& Hour, int& M
         ms -= kMSecsPerDay;
         days += T < 0 ? -1 : 1;
     }
-    civilFromDays(days + kDelphiEpochDays, Year, Month, Day);
+    CivilFromDays(days + kDelphiEpochDays, Year, Month, Day);
     Hour = static_cast<int>(ms / 3600000);
     Minute = static_cast<int>(ms / 60000 % 60);
     Second = static_cast<int>(ms / 1000 % 60);
@@ -531,9 +545,7 @@ std::string FormatDateTime(std::string_view Fmt, double T, char DateSep)
     for (char c : Fmt)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     bool twelve = lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos;
-    // 1970-01-01 was a Thursday.
-    int dow = static_cast<int>(
-        (daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) % 7 + 7 + 4) % 7);
+    int dow = WeekDayOfDays(DaysFromCivil(y, mo, d));
 
     std::string out;
     auto num = [&](int v, int width) {
