@@ -537,22 +537,112 @@ double ShiftHours(int FromZone, int ToZone, double T)
     return T + (ToZone - FromZone) / 24.0;
 }
 
+namespace {
+
+// The fields of the date-time FormatDateTime writes.
+struct TDateFields {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MSec = 0;
+    int WeekDay = 0; // 0 Sunday
+};
+
+void appendNumber(std::string& Out, int V, int Width)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*d", Width, V);
+    Out += b;
+}
+
+// A run of Run letters 'y', 'm' or 'd'. Right after an hour, "m" and "mm"
+// are the minutes.
+void appendDateToken(
+    std::string& Out, char C, std::size_t Run, bool AfterHour, const TDateFields& F, double T, char DateSep)
+{
+    switch (C) {
+    case 'y':
+        if (Run <= 2)
+            appendNumber(Out, F.Year % 100, 2);
+        else
+            appendNumber(Out, F.Year, 4);
+        break;
+    case 'm':
+        if (AfterHour && Run <= 2)
+            appendNumber(Out, F.Minute, Run == 2 ? 2 : 1);
+        else if (Run == 1)
+            appendNumber(Out, F.Month, 1);
+        else if (Run == 2)
+            appendNumber(Out, F.Month, 2);
+        else if (Run == 3)
+            Out += kShortMonths[F.Month - 1];
+        else
+            Out += kLongMonths[F.Month - 1];
+        break;
+    default: // 'd'
+        if (Run <= 2)
+            appendNumber(Out, F.Day, static_cast<int>(Run));
+        else if (Run == 3)
+            Out += kShortDays[F.WeekDay];
+        else if (Run == 4)
+            Out += kLongDays[F.WeekDay];
+        else
+            Out += FormatDateTime("yyyy/mm/dd", T, DateSep);
+        break;
+    }
+}
+
+// A run of Run letters 'h', 'n', 's', 'z' or 't'; returns how many of them
+// it used.
+std::size_t appendTimeToken(
+    std::string& Out, char C, std::size_t Run, bool Twelve, const TDateFields& F, double T, char DateSep)
+{
+    switch (C) {
+    case 'h':
+        appendNumber(Out, Twelve ? (F.Hour % 12 == 0 ? 12 : F.Hour % 12) : F.Hour, Run >= 2 ? 2 : 1);
+        return std::min<std::size_t>(Run, 2);
+    case 'n':
+        appendNumber(Out, F.Minute, Run >= 2 ? 2 : 1);
+        return std::min<std::size_t>(Run, 2);
+    case 's':
+        appendNumber(Out, F.Second, Run >= 2 ? 2 : 1);
+        return std::min<std::size_t>(Run, 2);
+    case 'z':
+        appendNumber(Out, F.MSec, Run >= 3 ? 3 : 1);
+        return std::min<std::size_t>(Run, 3);
+    default: // 't'
+        Out += FormatDateTime(Run >= 2 ? "hh:nn:ss" : "hh:nn", T, DateSep);
+        return std::min<std::size_t>(Run, 2);
+    }
+}
+
+// "am/pm" or "a/p" at At of the lower-cased format; any other run of Run
+// letters 'a' is copied. Returns how many characters it used.
+std::size_t appendAmPm(std::string& Out, std::string_view Fmt, const std::string& Lower, std::size_t At,
+    std::size_t Run, int Hour)
+{
+    if (Lower.compare(At, 5, "am/pm") == 0) {
+        Out += std::string(Hour < 12 ? "am" : "pm");
+        return 5;
+    }
+    if (Lower.compare(At, 3, "a/p") == 0) {
+        Out += Hour < 12 ? 'a' : 'p';
+        return 3;
+    }
+    Out.append(Fmt.substr(At, Run));
+    return Run;
+}
+
+} // namespace
+
 std::string FormatDateTime(std::string_view Fmt, double T, char DateSep)
 {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(T, y, mo, d, h, mi, s, ms);
+    TDateFields f;
+    DecodeDateTime(T, f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second, f.MSec);
+    f.WeekDay = WeekDayOfDays(DaysFromCivil(f.Year, f.Month, f.Day));
     std::string lower;
     for (char c : Fmt)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     bool twelve = lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos;
-    int dow = WeekDayOfDays(DaysFromCivil(y, mo, d));
 
     std::string out;
-    auto num = [&](int v, int width) {
-        char b[16];
-        std::snprintf(b, sizeof b, "%0*d", width, v);
-        out += b;
-    };
     bool lastWasHour = false;
     std::size_t i = 0;
     while (i < lower.size()) {
@@ -572,68 +662,24 @@ std::string FormatDateTime(std::string_view Fmt, double T, char DateSep)
             continue;
         }
         case 'y':
-            if (run <= 2)
-                num(y % 100, 2);
-            else
-                num(y, 4);
-            break;
         case 'm':
-            if (lastWasHour && run <= 2)
-                num(mi, run == 2 ? 2 : 1);
-            else if (run == 1)
-                num(mo, 1);
-            else if (run == 2)
-                num(mo, 2);
-            else if (run == 3)
-                out += kShortMonths[mo - 1];
-            else
-                out += kLongMonths[mo - 1];
-            break;
         case 'd':
-            if (run <= 2)
-                num(d, static_cast<int>(run));
-            else if (run == 3)
-                out += kShortDays[dow];
-            else if (run == 4)
-                out += kLongDays[dow];
-            else
-                out += FormatDateTime("yyyy/mm/dd", T, DateSep);
+            appendDateToken(out, c, run, lastWasHour, f, T, DateSep);
             break;
         case 'h':
-            num(twelve ? (h % 12 == 0 ? 12 : h % 12) : h, run >= 2 ? 2 : 1);
-            hourToken = true;
-            run = std::min<std::size_t>(run, 2);
-            break;
         case 'n':
-            num(mi, run >= 2 ? 2 : 1);
-            run = std::min<std::size_t>(run, 2);
-            break;
         case 's':
-            num(s, run >= 2 ? 2 : 1);
-            run = std::min<std::size_t>(run, 2);
-            break;
         case 'z':
-            num(ms, run >= 3 ? 3 : 1);
-            run = std::min<std::size_t>(run, 3);
-            break;
         case 't':
-            out += FormatDateTime(run >= 2 ? "hh:nn:ss" : "hh:nn", T, DateSep);
-            run = std::min<std::size_t>(run, 2);
+            run = appendTimeToken(out, c, run, twelve, f, T, DateSep);
+            hourToken = c == 'h';
             break;
         case 'c':
             out += DateTimeToStr(T);
             run = 1;
             break;
         case 'a':
-            if (lower.compare(i, 5, "am/pm") == 0) {
-                out += std::string(h < 12 ? "am" : "pm");
-                run = 5;
-            } else if (lower.compare(i, 3, "a/p") == 0) {
-                out += h < 12 ? 'a' : 'p';
-                run = 3;
-            } else {
-                out.append(Fmt.substr(i, run));
-            }
+            run = appendAmPm(out, Fmt, lower, i, run, f.Hour);
             break;
         case '/':
             out.append(run, DateSep);

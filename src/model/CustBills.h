@@ -107,7 +107,8 @@ private:
     // lock it already holds.
     friend class TCustomerItem;
 
-    // Steps 1-4 of the recomputation, with the product in hand.
+    // A bill's figures at the product's current price: close price, pips and
+    // mark-to-market profit.
     static void recalc(TCustBillItem& Bill, const TProductItem& Product);
 
     bool groupsCurrent() const

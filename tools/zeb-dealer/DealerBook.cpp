@@ -429,6 +429,69 @@ void TDealerBook::openPosition(TAccount& A, TCustBillItem& Bill, const TProductI
     Bill.Assign(*held);
 }
 
+void TDealerBook::fillBill(
+    const TAccount& A, const TCustBillItem& Req, const TProductItem* Product, TCustBillItem& Bill)
+{
+    const TCustomerItem& c = A.Customer;
+    Bill.Assign(Req);
+    if (Product) {
+        Bill.CustId = c.CustId;
+        Bill.CustName = c.FirstName;
+        Bill.CompId = c.CompId;
+        Bill.Symbol = Product->Symbol;
+        Bill.dUnit = Product->dUnit;
+        Bill.Leverage = c.Leverage;
+        Bill.UnitSize = static_cast<int32_t>(Trunc(c.LotFactor() * Product->DAmount));
+        // The quantity is checked apart; an absurd one must not overflow here.
+        Bill.Amount = Req.Qty > 0 && Req.Qty <= kMaxOrderQty ? Bill.Qty * Bill.UnitSize : 0;
+        Bill.Price = Product->BidOrAsk(Req.itype == kSell);
+        Bill.FId = 0;
+        Bill.RefBillId.clear();
+    }
+}
+
+int32_t TDealerBook::checkOrderLevels(
+    const TCustBillItem& Req, const TProductItem& Product, bool Market, bool StopEntry)
+{
+    if (Market) {
+        if (Req.Stop != 0 && !OpenBound(Product, Req.itype, TBoundKind::Stop).Accepts(Req.Stop))
+            return kErrBadOrder;
+        if (Req.Limit != 0 && !OpenBound(Product, Req.itype, TBoundKind::Limit).Accepts(Req.Limit))
+            return kErrBadOrder;
+        return 0;
+    }
+    const TBoundKind kind = StopEntry ? TBoundKind::Stop : TBoundKind::Limit;
+    const double p = std::pow(10.0, -Product.Digit);
+    const bool buy = Req.itype == kBuy;
+    if (Req.OpenPrice <= 0 || !PendingBound(Product, Req.itype, kind).Accepts(Req.OpenPrice))
+        return kErrBadOrder;
+    if (Req.Stop != 0
+        && (buy ? Req.Stop > RoundTo(Req.OpenPrice - p * Product.StopPips, -Product.Digit)
+                : Req.Stop < RoundTo(Req.OpenPrice + p * Product.StopPips, -Product.Digit)))
+        return kErrBadOrder;
+    if (Req.Limit != 0
+        && (buy ? Req.Limit < RoundTo(Req.OpenPrice + p * Product.LimitPips, -Product.Digit)
+                : Req.Limit > RoundTo(Req.OpenPrice - p * Product.LimitPips, -Product.Digit)))
+        return kErrBadOrder;
+    return 0;
+}
+
+void TDealerBook::placePending(
+    TAccount& A, TCustBillItem& Bill, const TProductItem& Product, double MarketPrice)
+{
+    Bill.State = kBillPending;
+    Bill.dtOpen = Now();
+    Bill.CloseQty = 0;
+    Bill.CloseAmount = 0;
+    Bill.Comm = 0;
+    Bill.Prms = 0;
+    Bill.MTMpl = 0;
+    Bill.pips = 0;
+    Bill.usedMrg = marginOf(Bill, Product);
+    Bill.ClosePrice = MarketPrice;
+    A.Pending->Add()->Assign(Bill);
+}
+
 void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
 {
     TCustBillItem req;
@@ -453,47 +516,13 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
     if (!err && (req.Qty <= 0 || req.Qty > kMaxOrderQty))
         err = kErrBadQty;
 
-    const TCustomerItem& c = A.Customer;
     TCustBillItem bill;
-    bill.Assign(req);
-    if (product) {
-        bill.CustId = c.CustId;
-        bill.CustName = c.FirstName;
-        bill.CompId = c.CompId;
-        bill.Symbol = product->Symbol;
-        bill.dUnit = product->dUnit;
-        bill.Leverage = c.Leverage;
-        bill.UnitSize = static_cast<int32_t>(Trunc(c.LotFactor() * product->DAmount));
-        // The quantity is checked below; an absurd one must not overflow here.
-        bill.Amount = req.Qty > 0 && req.Qty <= kMaxOrderQty ? bill.Qty * bill.UnitSize : 0;
-        bill.Price = product->BidOrAsk(req.itype == kSell);
-        bill.FId = 0;
-        bill.RefBillId.clear();
-    }
+    fillBill(A, req, product, bill);
     const double market_price = product ? product->BidOrAsk(req.itype == kSell) : 0;
     r.Price = market_price;
 
-    if (!err && market) {
-        if (req.Stop != 0 && !OpenBound(*product, req.itype, TBoundKind::Stop).Accepts(req.Stop))
-            err = kErrBadOrder;
-        else if (req.Limit != 0 && !OpenBound(*product, req.itype, TBoundKind::Limit).Accepts(req.Limit))
-            err = kErrBadOrder;
-    }
-    if (!err && pending) {
-        const TBoundKind kind = stopEntry ? TBoundKind::Stop : TBoundKind::Limit;
-        const double p = std::pow(10.0, -product->Digit);
-        const bool buy = req.itype == kBuy;
-        if (req.OpenPrice <= 0 || !PendingBound(*product, req.itype, kind).Accepts(req.OpenPrice))
-            err = kErrBadOrder;
-        else if (req.Stop != 0
-            && (buy ? req.Stop > RoundTo(req.OpenPrice - p * product->StopPips, -product->Digit)
-                    : req.Stop < RoundTo(req.OpenPrice + p * product->StopPips, -product->Digit)))
-            err = kErrBadOrder;
-        else if (req.Limit != 0
-            && (buy ? req.Limit < RoundTo(req.OpenPrice + p * product->LimitPips, -product->Digit)
-                    : req.Limit > RoundTo(req.OpenPrice - p * product->LimitPips, -product->Digit)))
-            err = kErrBadOrder;
-    }
+    if (!err)
+        err = checkOrderLevels(req, *product, market, stopEntry);
     if (!err)
         err = checkMargin(A, marginOf(bill, *product));
     if (err) {
@@ -504,31 +533,15 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
 
     bill.BillId = nextBillId();
     bill.FId = nextFId();
-    if (market) {
+    if (market)
         openPosition(A, bill, *product, market_price);
-        r.BillId = bill.BillId;
-        r.Price = bill.OpenPrice;
-        r.Status = TOrderReceipt::kAccepted;
-        pushReceipt(A, receiptCode, r);
-        pushBill(A, tcPositionsMerge, bill);
-    } else {
-        bill.State = kBillPending;
-        bill.dtOpen = Now();
-        bill.CloseQty = 0;
-        bill.CloseAmount = 0;
-        bill.Comm = 0;
-        bill.Prms = 0;
-        bill.MTMpl = 0;
-        bill.pips = 0;
-        bill.usedMrg = marginOf(bill, *product);
-        bill.ClosePrice = market_price;
-        A.Pending->Add()->Assign(bill);
-        r.BillId = bill.BillId;
-        r.Price = bill.OpenPrice;
-        r.Status = TOrderReceipt::kAccepted;
-        pushReceipt(A, receiptCode, r);
-        pushBill(A, tcPendingMerge, bill);
-    }
+    else
+        placePending(A, bill, *product, market_price);
+    r.BillId = bill.BillId;
+    r.Price = bill.OpenPrice;
+    r.Status = TOrderReceipt::kAccepted;
+    pushReceipt(A, receiptCode, r);
+    pushBill(A, market ? tcPositionsMerge : tcPendingMerge, bill);
     pushCustomer(A);
 }
 

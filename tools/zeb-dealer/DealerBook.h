@@ -81,6 +81,16 @@ private:
     void pushReceipt(TAccount& A, uint16_t Code, const TOrderReceipt& R);
 
     void newOrder(TAccount& A, const uint8_t* P, int Len);
+    // The bill a new order request makes for A (the request as it came when
+    // its product is unknown).
+    static void fillBill(
+        const TAccount& A, const TCustBillItem& Req, const TProductItem* Product, TCustBillItem& Bill);
+    // The stop-loss, take-profit and entry levels of a new order against the
+    // product's bounds; 0 or an error code.
+    static int32_t checkOrderLevels(
+        const TCustBillItem& Req, const TProductItem& Product, bool Market, bool StopEntry);
+    // Books Bill as a pending order at its entry price.
+    void placePending(TAccount& A, TCustBillItem& Bill, const TProductItem& Product, double MarketPrice);
     void closeOrder(TAccount& A, const uint8_t* P, int Len);
     void closeAll(TAccount& A);
     void deletePending(TAccount& A, const uint8_t* P, int Len, TReply& Reply);
