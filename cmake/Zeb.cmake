@@ -11,18 +11,19 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # zeb_library(NAME DEPS ...): one library per folder of src/, its sources
-# globbed so that new files need no edit here. DEPS is the list of layers the
-# library may use; nothing else is linked.
+# globbed so that new files need no edit here. DEPS is what its headers need
+# (linked PUBLIC), PRIVATE_DEPS what only its sources use; nothing else is
+# linked.
 function(zeb_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(cpp ${srcs})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
   if(cpp)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE zeb_warnings)
-    if(ARG_DEPS MATCHES "Qt6::")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} zeb_warnings)
+    if("${ARG_DEPS};${ARG_PRIVATE_DEPS}" MATCHES "Qt6::")
       set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
   else()

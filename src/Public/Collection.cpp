@@ -13,10 +13,9 @@ namespace {
 bool nameListed(std::string_view Name, std::span<const std::string> Names)
 {
     for (const std::string& n : Names) {
-        if (n.size() == Name.size()
-            && std::equal(n.begin(), n.end(), Name.begin(), [](char a, char b) {
-                   return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
-               }))
+        if (n.size() == Name.size() && std::equal(n.begin(), n.end(), Name.begin(), [](char a, char b) {
+                return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+            }))
             return true;
     }
     return false;
@@ -67,7 +66,8 @@ void TCollectionItemEx::AssignTo(TPersistentEx& Dest) const
         copyProp(*this, p, Dest);
 }
 
-void TCollectionItemEx::AssignFromExcept(const TPersistentEx* Source, std::span<const std::string> ExcludedNames)
+void TCollectionItemEx::AssignFromExcept(
+    const TPersistentEx* Source, std::span<const std::string> ExcludedNames)
 {
     if (!Source)
         return;
@@ -232,7 +232,7 @@ bool TCollectionEx::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Le
         if (!Items(i)->WriteToBuf(Buf ? Buf + total : nullptr, MaxLen - total, n)) {
             result = false;
             WriteLogFmt("%s  %s  Not enough buf  Count: %d  maxlen: %d)", ClassName(), "WriteToBuf", Count(),
-                        static_cast<int>(MaxLen));
+                static_cast<int>(MaxLen));
             break;
         }
         total += n;
@@ -240,10 +240,6 @@ bool TCollectionEx::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Le
     Len = total;
     return result;
 }
-
-void TCollectionEx::UpdateTick(const TTickRec&) { }
-
-void TCollectionEx::UpdateTickKeyed(const TTickRec& Tick, const TTickKey&) { UpdateTick(Tick); }
 
 bool TCollectionDBEx::SaveToDataSet(TMemDataSet* DataSet)
 {

@@ -20,8 +20,6 @@ namespace zeb {
 
 class TCollectionEx;
 class TMemDataSet;
-struct TTickRec; // the quote record, defined by the quote store
-struct TTickKey; // the store's resolution of its symbol, defined with it
 
 class TCollectionItemEx : public TPersistentEx {
 public:
@@ -120,12 +118,6 @@ public:
     // Writes all items; stops at the first that does not fit (logged), false,
     // with Len the length of the items written.
     virtual bool WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Len);
-    // Called by the quote store on its listeners; nothing here.
-    virtual void UpdateTick(const TTickRec& Tick);
-    // What the quote store calls: the record with the store's resolution of
-    // its symbol, for a listener that can find its data by it. UpdateTick
-    // here.
-    virtual void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key);
 
 private:
     [[noreturn]] static void throwIndexError(int Index);
@@ -144,8 +136,7 @@ public:
 };
 
 // Typed access for a collection of TItem.
-template <class TItem, class TBase = TCollectionEx>
-class TCollectionOf : public TBase {
+template <class TItem, class TBase = TCollectionEx> class TCollectionOf : public TBase {
 public:
     std::unique_ptr<TCollectionItemEx> NewItem() const override { return std::make_unique<TItem>(); }
     TItem* Add() { return static_cast<TItem*>(TBase::Add()); }

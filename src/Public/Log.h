@@ -3,8 +3,9 @@
 // follows ZEB_HOME), named like the program with the extension ".log". One
 // entry a line in the form "%s;%s\r\n": the local date and time as
 // "yyyy-mm-dd hh:nn:ss", then the message. No header, no size limit, always
-// on; created readable by its owner only. The file is opened for each entry
-// and appended to; entries from several threads do not interleave. An entry
+// on; created readable by its owner only. The file stays open and every
+// entry is one append of a whole line, so entries from several threads or
+// from two instances of the program do not interleave. An entry
 // that cannot be written is dropped: logging never disturbs its caller. Safe
 // to call from any thread.
 //

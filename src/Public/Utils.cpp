@@ -418,28 +418,14 @@ namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
+// std::chrono's years end at 32767: whole 400-year cycles of 146,097 days
+// are taken out first, so that any date a double can hold stays exact.
+constexpr int64_t kCycleDays = 146097;
 
-void civilFromDays(int64_t z, int& y, int& m, int& d)
+int64_t floorDiv(int64_t A, int64_t B)
 {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+    const int64_t q = A / B;
+    return (A % B != 0 && (A < 0) != (B < 0)) ? q - 1 : q;
 }
 
 constexpr int64_t kDelphiEpochDays = -25569; // 1899-12-30 relative to 1970-01-01
@@ -454,10 +440,38 @@ const char* const kLongDays[]
 
 } // namespace
 
+int64_t DaysFromCivil(int64_t Year, int Month, int Day)
+{
+    using namespace std::chrono;
+    // Months outside 1..12 count on from the year given.
+    const int64_t months = Year * 12 + (Month - 1);
+    const int64_t y = floorDiv(months, 12);
+    const auto m = static_cast<unsigned>(months - y * 12 + 1);
+    const int64_t cycles = floorDiv(y, 400);
+    const sys_days first { year { static_cast<int>(y - cycles * 400) } / month { m } / 1 };
+    return cycles * kCycleDays + first.time_since_epoch().count() + (Day - 1);
+}
+
+void CivilFromDays(int64_t Days, int& Year, int& Month, int& Day)
+{
+    using namespace std::chrono;
+    const int64_t cycles = floorDiv(Days, kCycleDays);
+    const year_month_day ymd { sys_days { days { Days - cycles * kCycleDays } } };
+    Year = static_cast<int>(static_cast<int>(ymd.year()) + cycles * 400);
+    Month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    Day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+int WeekDayOfDays(int64_t Days)
+{
+    using namespace std::chrono;
+    const int64_t cycles = floorDiv(Days, kCycleDays); // a cycle is whole weeks
+    return static_cast<int>(weekday { sys_days { days { Days - cycles * kCycleDays } } }.c_encoding());
+}
+
 double EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec)
 {
-    double days = static_cast<double>(
-        daysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) - kDelphiEpochDays);
+    double days = static_cast<double>(DaysFromCivil(Year, Month, Day) - kDelphiEpochDays);
     double time = (((Hour * 60.0 + Minute) * 60.0 + Second) * 1000.0 + MSec) / kMSecsPerDay;
     // Before 1899-12-30 the time of day still counts forwards from the day.
     return days < 0 ? days - time : days + time;
@@ -474,7 +488,7 @@ void DecodeDateTime(double T, int& Year, int& Month, int& Day, int& Hour, int& M
         ms -= kMSecsPerDay;
         days += T < 0 ? -1 : 1;
     }
-    civilFromDays(days + kDelphiEpochDays, Year, Month, Day);
+    CivilFromDays(days + kDelphiEpochDays, Year, Month, Day);
     Hour = static_cast<int>(ms / 3600000);
     Minute = static_cast<int>(ms / 60000 % 60);
     Second = static_cast<int>(ms / 1000 % 60);
@@ -523,24 +537,112 @@ double ShiftHours(int FromZone, int ToZone, double T)
     return T + (ToZone - FromZone) / 24.0;
 }
 
+namespace {
+
+// The fields of the date-time FormatDateTime writes.
+struct TDateFields {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MSec = 0;
+    int WeekDay = 0; // 0 Sunday
+};
+
+void appendNumber(std::string& Out, int V, int Width)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*d", Width, V);
+    Out += b;
+}
+
+// A run of Run letters 'y', 'm' or 'd'. Right after an hour, "m" and "mm"
+// are the minutes.
+void appendDateToken(
+    std::string& Out, char C, std::size_t Run, bool AfterHour, const TDateFields& F, double T, char DateSep)
+{
+    switch (C) {
+    case 'y':
+        if (Run <= 2)
+            appendNumber(Out, F.Year % 100, 2);
+        else
+            appendNumber(Out, F.Year, 4);
+        break;
+    case 'm':
+        if (AfterHour && Run <= 2)
+            appendNumber(Out, F.Minute, Run == 2 ? 2 : 1);
+        else if (Run == 1)
+            appendNumber(Out, F.Month, 1);
+        else if (Run == 2)
+            appendNumber(Out, F.Month, 2);
+        else if (Run == 3)
+            Out += kShortMonths[F.Month - 1];
+        else
+            Out += kLongMonths[F.Month - 1];
+        break;
+    default: // 'd'
+        if (Run <= 2)
+            appendNumber(Out, F.Day, static_cast<int>(Run));
+        else if (Run == 3)
+            Out += kShortDays[F.WeekDay];
+        else if (Run == 4)
+            Out += kLongDays[F.WeekDay];
+        else
+            Out += FormatDateTime("yyyy/mm/dd", T, DateSep);
+        break;
+    }
+}
+
+// A run of Run letters 'h', 'n', 's', 'z' or 't'; returns how many of them
+// it used.
+std::size_t appendTimeToken(
+    std::string& Out, char C, std::size_t Run, bool Twelve, const TDateFields& F, double T, char DateSep)
+{
+    switch (C) {
+    case 'h':
+        appendNumber(Out, Twelve ? (F.Hour % 12 == 0 ? 12 : F.Hour % 12) : F.Hour, Run >= 2 ? 2 : 1);
+        return std::min<std::size_t>(Run, 2);
+    case 'n':
+        appendNumber(Out, F.Minute, Run >= 2 ? 2 : 1);
+        return std::min<std::size_t>(Run, 2);
+    case 's':
+        appendNumber(Out, F.Second, Run >= 2 ? 2 : 1);
+        return std::min<std::size_t>(Run, 2);
+    case 'z':
+        appendNumber(Out, F.MSec, Run >= 3 ? 3 : 1);
+        return std::min<std::size_t>(Run, 3);
+    default: // 't'
+        Out += FormatDateTime(Run >= 2 ? "hh:nn:ss" : "hh:nn", T, DateSep);
+        return std::min<std::size_t>(Run, 2);
+    }
+}
+
+// "am/pm" or "a/p" at At of the lower-cased format; any other run of Run
+// letters 'a' is copied. Returns how many characters it used.
+std::size_t appendAmPm(std::string& Out, std::string_view Fmt, const std::string& Lower, std::size_t At,
+    std::size_t Run, int Hour)
+{
+    if (Lower.compare(At, 5, "am/pm") == 0) {
+        Out += std::string(Hour < 12 ? "am" : "pm");
+        return 5;
+    }
+    if (Lower.compare(At, 3, "a/p") == 0) {
+        Out += Hour < 12 ? 'a' : 'p';
+        return 3;
+    }
+    Out.append(Fmt.substr(At, Run));
+    return Run;
+}
+
+} // namespace
+
 std::string FormatDateTime(std::string_view Fmt, double T, char DateSep)
 {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(T, y, mo, d, h, mi, s, ms);
+    TDateFields f;
+    DecodeDateTime(T, f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second, f.MSec);
+    f.WeekDay = WeekDayOfDays(DaysFromCivil(f.Year, f.Month, f.Day));
     std::string lower;
     for (char c : Fmt)
         lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     bool twelve = lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos;
-    // 1970-01-01 was a Thursday.
-    int dow = static_cast<int>(
-        (daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) % 7 + 7 + 4) % 7);
 
     std::string out;
-    auto num = [&](int v, int width) {
-        char b[16];
-        std::snprintf(b, sizeof b, "%0*d", width, v);
-        out += b;
-    };
     bool lastWasHour = false;
     std::size_t i = 0;
     while (i < lower.size()) {
@@ -560,68 +662,24 @@ std::string FormatDateTime(std::string_view Fmt, double T, char DateSep)
             continue;
         }
         case 'y':
-            if (run <= 2)
-                num(y % 100, 2);
-            else
-                num(y, 4);
-            break;
         case 'm':
-            if (lastWasHour && run <= 2)
-                num(mi, run == 2 ? 2 : 1);
-            else if (run == 1)
-                num(mo, 1);
-            else if (run == 2)
-                num(mo, 2);
-            else if (run == 3)
-                out += kShortMonths[mo - 1];
-            else
-                out += kLongMonths[mo - 1];
-            break;
         case 'd':
-            if (run <= 2)
-                num(d, static_cast<int>(run));
-            else if (run == 3)
-                out += kShortDays[dow];
-            else if (run == 4)
-                out += kLongDays[dow];
-            else
-                out += FormatDateTime("yyyy/mm/dd", T, DateSep);
+            appendDateToken(out, c, run, lastWasHour, f, T, DateSep);
             break;
         case 'h':
-            num(twelve ? (h % 12 == 0 ? 12 : h % 12) : h, run >= 2 ? 2 : 1);
-            hourToken = true;
-            run = std::min<std::size_t>(run, 2);
-            break;
         case 'n':
-            num(mi, run >= 2 ? 2 : 1);
-            run = std::min<std::size_t>(run, 2);
-            break;
         case 's':
-            num(s, run >= 2 ? 2 : 1);
-            run = std::min<std::size_t>(run, 2);
-            break;
         case 'z':
-            num(ms, run >= 3 ? 3 : 1);
-            run = std::min<std::size_t>(run, 3);
-            break;
         case 't':
-            out += FormatDateTime(run >= 2 ? "hh:nn:ss" : "hh:nn", T, DateSep);
-            run = std::min<std::size_t>(run, 2);
+            run = appendTimeToken(out, c, run, twelve, f, T, DateSep);
+            hourToken = c == 'h';
             break;
         case 'c':
             out += DateTimeToStr(T);
             run = 1;
             break;
         case 'a':
-            if (lower.compare(i, 5, "am/pm") == 0) {
-                out += std::string(h < 12 ? "am" : "pm");
-                run = 5;
-            } else if (lower.compare(i, 3, "a/p") == 0) {
-                out += h < 12 ? 'a' : 'p';
-                run = 3;
-            } else {
-                out.append(Fmt.substr(i, run));
-            }
+            run = appendAmPm(out, Fmt, lower, i, run, f.Hour);
             break;
         case '/':
             out.append(run, DateSep);

@@ -100,6 +100,12 @@ void DecodeDateTime(
     double T, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second, int& MSec);
 // The current local date and time.
 double Now();
+// The proleptic Gregorian calendar as days since 1970-01-01. A day past the
+// month's end runs on into the following month.
+int64_t DaysFromCivil(int64_t Year, int Month, int Day);
+void CivilFromDays(int64_t Days, int& Year, int& Month, int& Day);
+// 0 Sunday .. 6 Saturday.
+int WeekDayOfDays(int64_t Days);
 int64_t DateTimeToUnix(double T);
 double UnixToDateTime(int64_t S);
 int64_t NowUnix();

@@ -154,7 +154,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     });
 
-    // 1. Unhandled exceptions only go to the log from here on.
+    // Unhandled exceptions only go to the log from here on.
     TZebApplication::SetLogExceptions(true);
 
     createActions();
@@ -162,7 +162,7 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
     createToolBars();
     createViews();
 
-    // 2. The history query covers today.
+    // The history query covers today.
     const QDate today = QDate::currentDate();
     dtpFrom->setDate(today);
     dtpTo->setDate(today);
@@ -171,24 +171,25 @@ TfrmExplorer::TfrmExplorer(QWidget* Parent)
 
     TAppState* app = App();
     TSYSResources* res = app ? app->Resources : nullptr;
-    // 3. Captions through the text resources.
+    // Captions through the text resources.
     TranslateWidget(res, this);
     TranslateItems(res, cmbProListType, {});
     SellCaption = res ? QString::fromStdString(res->GetResUtf8("", "Sell", "卖出")) : u8("卖出");
     BuyCaption = res ? QString::fromStdString(res->GetResUtf8("", "Buy", "买入")) : u8("买入");
-    // 4.
+    // The window's caption: the account, its holder and the program.
     RefreshCaption();
-    // 5, 6.
+    // Quotes, the grids' selections and order requests, and the trading
+    // service's change events reach the window.
     hookEvents();
-    // 7. The chart area, the news tab and the account commands join here.
+    // The chart area, the news tab and the account commands join here.
     if (app && app->Distribution)
         miPay2->setVisible(!app->Distribution->TradeHost5B.empty());
     createNews();
     createChartArea();
     createAccountCommands();
-    // 8.
+    // Trading and pending orders as the account and the system parameters allow.
     applyRights();
-    // 9.
+    // The start-up work runs once the window is up.
     tmrStart.setSingleShot(true);
     tmrStart.setInterval(kStartDelay);
     connect(&tmrStart, &QTimer::timeout, this, &TfrmExplorer::StartupTimer);
@@ -390,7 +391,31 @@ void TfrmExplorer::createViews()
     upperLay->setContentsMargins(0, 0, 0, 0);
     upperLay->setSpacing(2);
 
-    pnQuote = new QWidget(upper);
+    upperLay->addWidget(createQuotePanel(upper));
+    upperLay->addWidget(createChartPanel(upper), 1);
+    createAccountPages(split);
+    split->addWidget(upper);
+    split->addWidget(pgcAccount);
+    // Both parts give up height in proportion when the window shrinks, each
+    // down to a few rows of its grids; neither collapses.
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({ 400, kAccountHeight });
+    keepGridRows();
+    lay->addWidget(createStatusLine(central));
+
+    for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { RateGrid, OrderGrid })
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RateGrid, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& P) { pmQuote->popup(RateGrid->viewport()->mapToGlobal(P)); });
+    connect(OrderGrid, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& P) { pmOrder->popup(OrderGrid->viewport()->mapToGlobal(P)); });
+}
+
+QWidget* TfrmExplorer::createQuotePanel(QWidget* Upper)
+{
+    pnQuote = new QWidget(Upper);
     pnQuote->setObjectName("pnQuote");
     pnQuote->setFixedWidth(kQuoteWidth);
     auto* quoteLay = new QVBoxLayout(pnQuote);
@@ -428,11 +453,14 @@ void TfrmExplorer::createViews()
     stack->addWidget(pnRatePanel);
     stack->setCurrentWidget(pnTickGrid);
     connect(cmbProListType, &QComboBox::currentIndexChanged, this, &TfrmExplorer::SetListType);
-    upperLay->addWidget(pnQuote);
+    return pnQuote;
+}
 
+QWidget* TfrmExplorer::createChartPanel(QWidget* Upper)
+{
     // The chart area: its header with the bar hint and the chart buttons;
     // the chart tabs fill the rest.
-    pnChart = new QWidget(upper);
+    pnChart = new QWidget(Upper);
     pnChart->setObjectName("pnChart");
     auto* chartLay = new QVBoxLayout(pnChart);
     chartLay->setContentsMargins(0, 0, 0, 0);
@@ -457,9 +485,12 @@ void TfrmExplorer::createViews()
     connect(btnBuy, &QPushButton::clicked, actTrade_Buy, &QAction::trigger);
     ChartMng = new TQMChartXMng(pnChart);
     chartLay->addWidget(ChartMng, 1);
-    upperLay->addWidget(pnChart, 1);
+    return pnChart;
+}
 
-    pgcAccount = new QTabWidget(split);
+void TfrmExplorer::createAccountPages(QSplitter* Split)
+{
+    pgcAccount = new QTabWidget(Split);
     pgcAccount->setObjectName("pgcAccount");
     auto page = [this](const char* Name, const char* Caption) {
         auto* w = new QWidget;
@@ -479,7 +510,24 @@ void TfrmExplorer::createViews()
     PendGrid->setObjectName("PendGrid");
     tsPend->layout()->addWidget(PendGrid);
     QWidget* tsHist = page("tsHist", "交易记录");
-    auto* query = new QWidget(tsHist);
+    tsHist->layout()->addWidget(createHistoryQuery(tsHist));
+    HistGrid = new TQMHistOrderGrid(tsHist);
+    HistGrid->setObjectName("HistGrid");
+    tsHist->layout()->addWidget(HistGrid);
+    connect(btnQuery, &QPushButton::clicked, this, &TfrmExplorer::QueryHistory);
+    QWidget* tsNews = page("tsNews", "市场新闻");
+    NewsGrid = new TQMRSSNewsGrid(tsNews);
+    NewsGrid->setObjectName("NewsGrid");
+    tsNews->layout()->addWidget(NewsGrid);
+    QWidget* tsAccount = page("tsAccount", "账户信息");
+    AccountGrid = new TQMAccountInfoGrid(tsAccount);
+    AccountGrid->setObjectName("AccountGrid");
+    tsAccount->layout()->addWidget(AccountGrid);
+}
+
+QWidget* TfrmExplorer::createHistoryQuery(QWidget* Page)
+{
+    auto* query = new QWidget(Page);
     query->setObjectName("pnHistQuery");
     auto* queryLay = new QHBoxLayout(query);
     queryLay->setContentsMargins(4, 2, 4, 2);
@@ -507,27 +555,11 @@ void TfrmExplorer::createViews()
         std::initializer_list<QWidget*> { lblFrom, dtpFrom, tmFrom, lblTo, dtpTo, tmTo, btnQuery })
         queryLay->addWidget(w);
     queryLay->addStretch(1);
-    tsHist->layout()->addWidget(query);
-    HistGrid = new TQMHistOrderGrid(tsHist);
-    HistGrid->setObjectName("HistGrid");
-    tsHist->layout()->addWidget(HistGrid);
-    connect(btnQuery, &QPushButton::clicked, this, &TfrmExplorer::QueryHistory);
-    QWidget* tsNews = page("tsNews", "市场新闻");
-    NewsGrid = new TQMRSSNewsGrid(tsNews);
-    NewsGrid->setObjectName("NewsGrid");
-    tsNews->layout()->addWidget(NewsGrid);
-    QWidget* tsAccount = page("tsAccount", "账户信息");
-    AccountGrid = new TQMAccountInfoGrid(tsAccount);
-    AccountGrid->setObjectName("AccountGrid");
-    tsAccount->layout()->addWidget(AccountGrid);
-    split->addWidget(upper);
-    split->addWidget(pgcAccount);
-    // Both parts give up height in proportion when the window shrinks, each
-    // down to a few rows of its grids; neither collapses.
-    split->setChildrenCollapsible(false);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    split->setSizes({ 400, kAccountHeight });
+    return query;
+}
+
+void TfrmExplorer::keepGridRows()
+{
     // The grids keep rows in sight (with room for a horizontal scroll bar);
     // the parts around them take their minimum heights from the grids'.
     auto keepRows = [](TQMColGrid* Grid, int Rows) {
@@ -539,8 +571,11 @@ void TfrmExplorer::createViews()
     for (TQMColGrid* g :
         std::initializer_list<TQMColGrid*> { OrderGrid, PendGrid, HistGrid, NewsGrid, AccountGrid })
         keepRows(g, kMinAccountRows);
+}
 
-    pnStatus = new QWidget(central);
+QWidget* TfrmExplorer::createStatusLine(QWidget* Central)
+{
+    pnStatus = new QWidget(Central);
     pnStatus->setObjectName("pnStatus");
     pnStatus->setFixedHeight(kStatusHeight);
     lblCustInfo = new QLabel(pnStatus);
@@ -552,14 +587,7 @@ void TfrmExplorer::createViews()
     btnRefresh->setObjectName("btnRefresh");
     btnRefresh->setDefaultAction(actAccountRefresh);
     btnRefresh->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    lay->addWidget(pnStatus);
-
-    for (TQMColGrid* g : std::initializer_list<TQMColGrid*> { RateGrid, OrderGrid })
-        g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RateGrid, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& P) { pmQuote->popup(RateGrid->viewport()->mapToGlobal(P)); });
-    connect(OrderGrid, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& P) { pmOrder->popup(OrderGrid->viewport()->mapToGlobal(P)); });
+    return pnStatus;
 }
 
 void TfrmExplorer::hookEvents()

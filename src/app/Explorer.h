@@ -192,6 +192,13 @@ private:
     void createMenus();
     void createToolBars();
     void createViews();
+    // The parts of the window createViews puts together.
+    QWidget* createQuotePanel(QWidget* Upper);
+    QWidget* createChartPanel(QWidget* Upper);
+    void createAccountPages(QSplitter* Split);
+    QWidget* createHistoryQuery(QWidget* Page);
+    void keepGridRows();
+    QWidget* createStatusLine(QWidget* Central);
     void hookEvents();
     void applyRights();
     void placeRefreshButton();

@@ -34,81 +34,91 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
     : TfrmOrderDlgBase(QStringLiteral("TfrmOrderNewDlgEx"), Parent)
 {
     setWindowTitle(u8("订单"));
-
-    // ---- market page
-    tsMarket = named(new QWidget, "tsMarket");
-    {
-        auto* g = new QGridLayout(tsMarket);
-        cmbQty = named(new QComboBox(tsMarket), "cmbQty");
-        edtAmount = readOnlyEdit(tsMarket, "edtAmount");
-        sEdit1 = readOnlyEdit(tsMarket, "sEdit1");
-        addStopLimitRows(g, 3, 1, "", chbStop, chbLimit, edtStop, edtLimit, edtStopHint, edtLimitHint);
-        lblCustId2 = named(new QLabel(tsMarket), "lblCustId2");
-        addField(g, 0, "lblQty", "手数：", cmbQty);
-        addField(g, 1, "lblAmount", "交易量：", edtAmount);
-        g->addWidget(caption(tsMarket, "lblMargin", "要求已付预付款:"), 2, 0);
-        // Both sides of the margin ("1,204.80 / 1,205.00 CNY") need the hint column too.
-        g->addWidget(sEdit1, 2, 1, 1, 2);
-        addField(g, 5, "lblAccount", "账户：", lblCustId2);
-
-        // A side's price panel over a captioned label (the high under the
-        // sell side, the low under the buy side).
-        auto priceColumn = [](TPricePanel* Panel, QLabel* Caption, QLabel* Value) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(Caption);
-            row->addWidget(Value);
-            auto* column = new QVBoxLayout;
-            column->addWidget(Panel);
-            column->addLayout(row);
-            return column;
-        };
-        auto* prices = new QHBoxLayout;
-        sPanel3 = named(new TPricePanel(tsMarket), "sPanel3");
-        sPanel3->SetSideColors(false);
-        lblHigh = named(new QLabel(tsMarket), "lblHigh");
-        prices->addLayout(priceColumn(sPanel3, caption(tsMarket, "lblHighCap", "最高:"), lblHigh));
-        sPanel4 = named(new TPricePanel(tsMarket), "sPanel4");
-        sPanel4->SetSideColors(true);
-        lblLow = named(new QLabel(tsMarket), "lblLow");
-        prices->addLayout(priceColumn(sPanel4, caption(tsMarket, "lblLowCap", "最低"), lblLow));
-        g->addLayout(prices, 0, 3, 6, 1);
-        g->setColumnStretch(3, 1);
-    }
+    createMarketPage();
     PageControl1->addTab(tsMarket, u8("市价开仓"));
-
-    // ---- pending page
-    tsPending = named(new QWidget, "tsPending");
-    {
-        auto* g = new QGridLayout(tsPending);
-        rbSell = named(new QRadioButton(tsPending), "rbSell");
-        rbBuy = named(new QRadioButton(tsPending), "rbBuy");
-        cmbPendType = named(new QComboBox(tsPending), "cmbPendType");
-        cmbPendType->addItems({ u8("止盈"), u8("止损") });
-        edtStopLimit = named(new TOrderSpinEdit(tsPending), "edtStopLimit");
-        edtStopLimitHint = readOnlyEdit(tsPending, "edtStopLimitHint");
-        cmbQty2 = named(new QComboBox(tsPending), "cmbQty2");
-        edtAmount2 = readOnlyEdit(tsPending, "edtAmount2");
-        addStopLimitRows(g, 5, 1, "2", chbStop2, chbLimit2, edtStop2, edtLimit2, edtStopHint2, edtLimitHint2);
-        lblTickCaption = named(new QLabel(tsPending), "lblTickCaption");
-        btnSubmit = named(new QPushButton(u8("提交"), tsPending), "btnSubmit");
-        btnCancel = named(new QPushButton(u8("取消"), tsPending), "btnCancel");
-        auto* sides = new QHBoxLayout;
-        sides->addWidget(rbSell);
-        sides->addWidget(rbBuy);
-        sides->addStretch();
-        g->addLayout(sides, 0, 0, 1, 2);
-        g->addWidget(lblTickCaption, 0, 2);
-        addField(g, 1, "lblPendType", "类型：", cmbPendType);
-        addField(g, 2, "lblStopLimit", "价格：", edtStopLimit);
-        g->addWidget(edtStopLimitHint, 2, 2);
-        addField(g, 3, "lblQty2", "手数：", cmbQty2);
-        addField(g, 4, "lblAmount2", "交易量：", edtAmount2);
-        addButtonRow(g, 7, 3, { btnSubmit, btnCancel });
-    }
+    createPendingPage();
     PageControl1->addTab(tsPending, u8("委托开仓"));
     addResultPages();
+    connectHandlers();
 
-    // Handlers.
+    FormCreate();
+    TranslateItems(Resources(), cmbPendType, {});
+    showAccount();
+    SetPage(pgMarket);
+}
+
+void TfrmOrderNewDlgEx::createMarketPage()
+{
+    tsMarket = named(new QWidget, "tsMarket");
+    auto* g = new QGridLayout(tsMarket);
+    cmbQty = named(new QComboBox(tsMarket), "cmbQty");
+    edtAmount = readOnlyEdit(tsMarket, "edtAmount");
+    sEdit1 = readOnlyEdit(tsMarket, "sEdit1");
+    addStopLimitRows(g, 3, 1, "", chbStop, chbLimit, edtStop, edtLimit, edtStopHint, edtLimitHint);
+    lblCustId2 = named(new QLabel(tsMarket), "lblCustId2");
+    addField(g, 0, "lblQty", "手数：", cmbQty);
+    addField(g, 1, "lblAmount", "交易量：", edtAmount);
+    g->addWidget(caption(tsMarket, "lblMargin", "要求已付预付款:"), 2, 0);
+    // Both sides of the margin ("1,204.80 / 1,205.00 CNY") need the hint column too.
+    g->addWidget(sEdit1, 2, 1, 1, 2);
+    addField(g, 5, "lblAccount", "账户：", lblCustId2);
+
+    // A side's price panel over a captioned label (the high under the
+    // sell side, the low under the buy side).
+    auto priceColumn = [](TPricePanel* Panel, QLabel* Caption, QLabel* Value) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(Caption);
+        row->addWidget(Value);
+        auto* column = new QVBoxLayout;
+        column->addWidget(Panel);
+        column->addLayout(row);
+        return column;
+    };
+    auto* prices = new QHBoxLayout;
+    sPanel3 = named(new TPricePanel(tsMarket), "sPanel3");
+    sPanel3->SetSideColors(false);
+    lblHigh = named(new QLabel(tsMarket), "lblHigh");
+    prices->addLayout(priceColumn(sPanel3, caption(tsMarket, "lblHighCap", "最高:"), lblHigh));
+    sPanel4 = named(new TPricePanel(tsMarket), "sPanel4");
+    sPanel4->SetSideColors(true);
+    lblLow = named(new QLabel(tsMarket), "lblLow");
+    prices->addLayout(priceColumn(sPanel4, caption(tsMarket, "lblLowCap", "最低"), lblLow));
+    g->addLayout(prices, 0, 3, 6, 1);
+    g->setColumnStretch(3, 1);
+}
+
+void TfrmOrderNewDlgEx::createPendingPage()
+{
+    tsPending = named(new QWidget, "tsPending");
+    auto* g = new QGridLayout(tsPending);
+    rbSell = named(new QRadioButton(tsPending), "rbSell");
+    rbBuy = named(new QRadioButton(tsPending), "rbBuy");
+    cmbPendType = named(new QComboBox(tsPending), "cmbPendType");
+    cmbPendType->addItems({ u8("止盈"), u8("止损") });
+    edtStopLimit = named(new TOrderSpinEdit(tsPending), "edtStopLimit");
+    edtStopLimitHint = readOnlyEdit(tsPending, "edtStopLimitHint");
+    cmbQty2 = named(new QComboBox(tsPending), "cmbQty2");
+    edtAmount2 = readOnlyEdit(tsPending, "edtAmount2");
+    addStopLimitRows(g, 5, 1, "2", chbStop2, chbLimit2, edtStop2, edtLimit2, edtStopHint2, edtLimitHint2);
+    lblTickCaption = named(new QLabel(tsPending), "lblTickCaption");
+    btnSubmit = named(new QPushButton(u8("提交"), tsPending), "btnSubmit");
+    btnCancel = named(new QPushButton(u8("取消"), tsPending), "btnCancel");
+    auto* sides = new QHBoxLayout;
+    sides->addWidget(rbSell);
+    sides->addWidget(rbBuy);
+    sides->addStretch();
+    g->addLayout(sides, 0, 0, 1, 2);
+    g->addWidget(lblTickCaption, 0, 2);
+    addField(g, 1, "lblPendType", "类型：", cmbPendType);
+    addField(g, 2, "lblStopLimit", "价格：", edtStopLimit);
+    g->addWidget(edtStopLimitHint, 2, 2);
+    addField(g, 3, "lblQty2", "手数：", cmbQty2);
+    addField(g, 4, "lblAmount2", "交易量：", edtAmount2);
+    addButtonRow(g, 7, 3, { btnSubmit, btnCancel });
+}
+
+void TfrmOrderNewDlgEx::connectHandlers()
+{
     connect(cmbQty, &QComboBox::currentIndexChanged, this, [this] { qtyChanged(); });
     connect(cmbQty2, &QComboBox::currentIndexChanged, this, [this] { qty2Changed(); });
     connect(chbStop, &QCheckBox::toggled, edtStop, &QWidget::setEnabled);
@@ -126,11 +136,10 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
     connect(
         btnSubmit, &QPushButton::clicked, this, [this] { SubmitOrder(rbSell->isChecked() ? kSell : kBuy); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
 
-    FormCreate();
-    TranslateItems(Resources(), cmbPendType, {});
-
-    // Creation proper: captions of sides, account, quantity lists.
+void TfrmOrderNewDlgEx::showAccount()
+{
     const QString sell = GetText("Sell", "卖出");
     const QString buy = GetText("Buy", "买入");
     sPanel3->Title->setText(sell);
@@ -150,7 +159,6 @@ TfrmOrderNewDlgEx::TfrmOrderNewDlgEx(QWidget* Parent)
     const double factor = LotFactorOf(cust);
     FillQtyBoxes(Trading() ? Trading()->Company : nullptr, factor, 0, (cust ? cust->DefaultQty : 0) * factor,
         { cmbQty, cmbQty2 });
-    SetPage(pgMarket);
 }
 
 int TfrmOrderNewDlgEx::entryPageAfterFailure() const

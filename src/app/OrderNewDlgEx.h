@@ -82,6 +82,12 @@ protected:
     int entryPageAfterFailure() const override;
 
 private:
+    void createMarketPage();
+    void createPendingPage();
+    void connectHandlers();
+    // Captions of the sides, the account, the quantity lists; starts listening
+    // to quotes.
+    void showAccount();
     void loadSymbol(const std::string& Symbol);
     void qtyChanged();
     void qty2Changed();

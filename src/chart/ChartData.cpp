@@ -16,8 +16,6 @@ namespace zeb {
 namespace {
 
 constexpr int64_t kDay = 86400;
-constexpr int kSymbolAt = 68;
-constexpr int kSymbolWidth = 12;
 // Day 40972 (days since 1899-12-30) is Sunday 2012-03-04: weeks run Sunday
 // to Saturday from it.
 constexpr int64_t kWeekAnchor = 40972 - static_cast<int64_t>(kUnixDateDelta);
@@ -44,49 +42,7 @@ bool minutePeriod(int32_t P)
     return P == kPeriodM1 || P == kPeriodM5 || P == kPeriodM15 || P == kPeriodM30;
 }
 
-double readDouble(const uint8_t* P)
-{
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | P[i];
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
-std::string symbolAt(const uint8_t* Header)
-{
-    std::size_t n = 0;
-    while (n < kSymbolWidth && Header[kSymbolAt + n] != 0)
-        ++n;
-    return std::string(reinterpret_cast<const char*>(Header + kSymbolAt), n);
-}
-
 } // namespace
-
-std::string TChartRequest::DataSymbol() const
-{
-    return symbolAt(Bytes.data());
-}
-
-void TChartRequest::SetDataSymbol(std::string_view Symbol)
-{
-    std::fill_n(Bytes.begin() + kSymbolAt, kSymbolWidth, uint8_t(0));
-    const std::size_t n = std::min<std::size_t>(Symbol.size(), kSymbolWidth - 1);
-    std::memcpy(Bytes.data() + kSymbolAt, Symbol.data(), n);
-}
-
-int32_t TChartRequest::readInt(std::size_t At) const
-{
-    return static_cast<int32_t>(readLe32(Bytes.data() + At));
-}
-
-void TChartRequest::writeInt(std::size_t At, int32_t Value)
-{
-    const auto v = static_cast<uint32_t>(Value);
-    for (std::size_t i = 0; i < 4; ++i)
-        Bytes[At + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint32_t BarStartTime(int32_t Period, uint32_t T)
 {
@@ -137,7 +93,7 @@ bool ParseHistoryReply(const TChartRequest& Request, const uint8_t* Data, std::s
 {
     if (!Data || Length < static_cast<std::size_t>(kChartRequestSize))
         return false;
-    if (!SameText(symbolAt(Data), Request.DataSymbol())
+    if (!SameText(TChartRequest::DataSymbolOf(Data), Request.DataSymbol())
         || static_cast<int32_t>(readLe32(Data + 80)) != Request.Period())
         return false;
     std::vector<TChartData> bars;
@@ -146,12 +102,7 @@ bool ParseHistoryReply(const TChartRequest& Request, const uint8_t* Data, std::s
          at += kHistoryBarSize) {
         const uint8_t* p = Data + at;
         TChartData b;
-        b.Time = readLe32(p);
-        b.Open = readDouble(p + 4);
-        b.Low = readDouble(p + 12);
-        b.High = readDouble(p + 20);
-        b.Close = readDouble(p + 28);
-        std::memcpy(b.Extra.data(), p + 36, b.Extra.size());
+        static_cast<THistoryBar&>(b) = THistoryBar::Decode(p);
         if (b.Time < NotBefore)
             continue;
         // A price that is not a number could not be scaled or drawn either.
@@ -216,9 +167,7 @@ void TChartDataContainer::RequestHistory()
     if (!m_client->Connected())
         return;
     uint8_t body[4 + kChartRequestSize];
-    const auto tag = static_cast<uint32_t>(kChartHistoryCode);
-    for (int i = 0; i < 4; ++i)
-        body[i] = static_cast<uint8_t>(tag >> (8 * i));
+    writeLe32(body, static_cast<uint32_t>(kChartHistoryCode));
     std::memcpy(body + 4, Request.Bytes.data(), kChartRequestSize);
     std::fill_n(body + 4 + 96, 8, uint8_t(0));
     m_client->SendRaw(body, sizeof body);

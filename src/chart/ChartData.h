@@ -2,20 +2,13 @@
 // The bars of one chart: the history of one product and period from the chart
 // data server, kept up to date from the live quotes.
 //
-// Request (message 100): the int32 100, then the 148-byte header below with
-// bytes 96..103 zero. Reply: the header echoed, then 44-byte bars, all
-// little-endian:
-//   header  68 12  DataSymbol, zero-terminated, at most 11 characters
-//           80  4  Period, minutes
-//           84  4  Digits
-//           88  4  TimeZone, hours (the server's)
-//   bar      0  4  Time, the bar's start, seconds since 1970 (local clock read as UTC)
-//            4  8  Open, 12 8 Low, 20 8 High, 28 8 Close (doubles)
-//           36  8  Extra, kept as it came
+// Request (message 100) and reply as model/Protocol.h lays them out; the
+// request goes with bytes 96..103 zero.
 //
 // Times are seconds since 1970-01-01 00:00 of the local clock, decoded as a
 // calendar date and time without any time-zone shift.
 
+#include "model/Protocol.h"
 #include "model/TickRec.h"
 
 #include <QObject>
@@ -32,56 +25,14 @@ namespace zeb {
 
 class TIPClientBase;
 
-inline constexpr int32_t kChartHistoryCode = 100;
-inline constexpr int kChartRequestSize = 148;
-inline constexpr int kHistoryBarSize = 44;
 // A daily bar stays open until this time of the following day.
 inline constexpr int32_t kDayEndSeconds = 6 * 3600;
 
-// The nine periods, in minutes.
-enum : int32_t {
-    kPeriodM1 = 1,
-    kPeriodM5 = 5,
-    kPeriodM15 = 15,
-    kPeriodM30 = 30,
-    kPeriodH1 = 60,
-    kPeriodH4 = 240,
-    kPeriodD1 = 1440,
-    kPeriodW1 = 10080,
-    kPeriodMN = 43200,
-};
-
-// The request header as it travels.
-struct TChartRequest {
-    std::array<uint8_t, kChartRequestSize> Bytes {};
-
-    // Up to the first zero of its 12 bytes.
-    std::string DataSymbol() const;
-    // Cut to 11 characters, so that a zero always ends it.
-    void SetDataSymbol(std::string_view Symbol);
-    int32_t Period() const { return readInt(80); }
-    void SetPeriod(int32_t Value) { writeInt(80, Value); }
-    int32_t Digits() const { return readInt(84); }
-    void SetDigits(int32_t Value) { writeInt(84, Value); }
-    int32_t TimeZone() const { return readInt(88); }
-    void SetTimeZone(int32_t Value) { writeInt(88, Value); }
-
-private:
-    int32_t readInt(std::size_t At) const;
-    void writeInt(std::size_t At, int32_t Value);
-};
-
-// One bar. Bid and Ask are those of the last quote applied to it (0 for bars
-// of the history).
-struct TChartData {
+// One bar as it came, with the Bid and Ask of the last quote applied to it (0
+// for bars of the history).
+struct TChartData : THistoryBar {
     double Bid = 0;
     double Ask = 0;
-    uint32_t Time = 0;
-    double Open = 0;
-    double Low = 0;
-    double High = 0;
-    double Close = 0;
-    std::array<uint8_t, 8> Extra {};
 };
 
 // The bar rules of a period. Periods other than the nine start a bar at the

@@ -1,10 +1,12 @@
 #include "formula/GS.h"
 
 #include "Public/Log.h"
+#include "Public/Utils.h"
 #include "formula/FormulaText.h"
 #include "formula/GSInternal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,18 +82,13 @@ bool hexColor(std::string_view Lower, TFormulaColor& Color)
 // Days since 1970-01-01 of a proleptic Gregorian date; false for an invalid date.
 bool civilDays(int64_t Y, int64_t M, int64_t D, int64_t& Days)
 {
-    static const int mdays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (Y < 1 || Y > 9999 || M < 1 || M > 12 || D < 1)
+    if (Y < 1 || Y > 9999 || M < 1 || M > 12 || D < 1 || D > 31)
         return false;
-    bool leap = (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
-    if (D > mdays[M - 1] + (M == 2 && leap ? 1 : 0))
+    using namespace std::chrono;
+    const auto y = year { static_cast<int>(Y) };
+    if (!year_month_day { y, month { static_cast<unsigned>(M) }, day { static_cast<unsigned>(D) } }.ok())
         return false;
-    Y -= M <= 2;
-    const int64_t era = Y / 400;
-    const int64_t yoe = Y - era * 400;
-    const int64_t doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    Days = era * 146097 + doe - 719468;
+    Days = DaysFromCivil(Y, static_cast<int>(M), static_cast<int>(D));
     return true;
 }
 
@@ -292,7 +289,7 @@ Tbian* TGS::derive(const std::string& Name)
         else if (Name == "week" || Name == "datetoday") {
             int64_t days = 0;
             if (civilDays(v / 10000, (v % 10000) / 100, v % 100, days))
-                r = Name == "week" ? static_cast<double>(((days % 7) + 7 + 4) % 7 + 1)
+                r = Name == "week" ? static_cast<double>(WeekDayOfDays(days) + 1)
                                    : static_cast<double>(days - base);
         } else if (Name == "hour")
             r = static_cast<double>(v / 100);

@@ -10,6 +10,7 @@
 
 #include "model/Keys.h"
 #include "model/Products.h"
+#include "model/QuoteListener.h"
 #include "model/SymbolIndex.h"
 #include "model/SysParams.h"
 
@@ -22,7 +23,7 @@
 
 namespace zeb {
 
-class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx> {
+class TCustBills : public TCollectionOf<TCustBillItem, TCollectionDBEx>, public TQuoteListener {
 public:
     enum : int { kPositions = 0, kPendingOrders = 1 };
 
@@ -106,10 +107,14 @@ private:
     // lock it already holds.
     friend class TCustomerItem;
 
-    // Steps 1-4 of the recomputation, with the product in hand.
+    // A bill's figures at the product's current price: close price, pips and
+    // mark-to-market profit.
     static void recalc(TCustBillItem& Bill, const TProductItem& Product);
 
-    bool groupsCurrent() const { return m_builtVersion == Version() && m_builtEdits == m_edits && m_stamp != 0; }
+    bool groupsCurrent() const
+    {
+        return m_builtVersion == Version() && m_builtEdits == m_edits && m_stamp != 0;
+    }
     void refreshGroups()
     {
         if (!groupsCurrent())
@@ -154,7 +159,7 @@ private:
     const TProductItem* sharedProduct(const TTickKey& Key) const
     {
         return Key.ProductList == m_products && Key.ProductListVersion == m_products->Version() ? Key.Product
-                                                                                               : nullptr;
+                                                                                                : nullptr;
     }
     // The quote listener's work under the list's lock: every record of the
     // open positions, and the pending orders' when their usual path cannot

@@ -100,17 +100,6 @@ bool parseDouble(const std::string& S, double& V)
     return end == S.c_str() + S.size() && std::isfinite(V);
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t Y, int64_t M, int64_t D)
-{
-    Y -= M <= 2;
-    const int64_t era = (Y >= 0 ? Y : Y - 399) / 400;
-    const int64_t yoe = Y - era * 400;
-    const int64_t doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 bool parseDateTime(const std::string& S, double& V)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
@@ -133,7 +122,7 @@ bool parseDateTime(const std::string& S, double& V)
     if (pos != S.size() || y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0
         || mi > 59 || sec < 0 || sec > 59)
         return false;
-    V = static_cast<double>(daysFromCivil(y, mo, d) + 25569) + (h * 3600 + mi * 60 + sec) / 86400.0;
+    V = static_cast<double>(DaysFromCivil(y, mo, d) + 25569) + (h * 3600 + mi * 60 + sec) / 86400.0;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // listener and the reference prices of the order dialogs.
 
 #include "model/Keys.h"
+#include "model/QuoteListener.h"
 #include "model/Records.h"
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
@@ -45,7 +46,7 @@ TPriceBound PendingBound(const TProductItem& Product, int32_t Side, TBoundKind K
 // quote). 0 without a positive leverage.
 double MarginOf(double Amount, int32_t Leverage, const TProductItem& Product);
 
-class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx> {
+class TProducts : public TCollectionOf<TProductItem, TCollectionDBEx>, public TQuoteListener {
 public:
     const char* ClassName() const override { return "TProducts"; }
 

@@ -34,7 +34,8 @@ TTickRec decodeStamped(const uint8_t* P, uint32_t Time)
         std::memcpy(&low, P + 32, 8);
         const uint64_t tail = uint64_t(Time) | uint64_t(P[44]) << 32;
         auto* out = reinterpret_cast<unsigned char*>(&r);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
         _mm_storeu_si128(
             reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
@@ -190,14 +191,14 @@ bool TTickContainer::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& L
     return true;
 }
 
-void TTickContainer::AddListener(TCollectionEx* Listener)
+void TTickContainer::AddListener(TQuoteListener* Listener)
 {
     std::lock_guard lock(Mutex());
     if (std::find(m_listeners.begin(), m_listeners.end(), Listener) == m_listeners.end())
         m_listeners.push_back(Listener);
 }
 
-void TTickContainer::RemoveListener(TCollectionEx* Listener)
+void TTickContainer::RemoveListener(TQuoteListener* Listener)
 {
     std::lock_guard lock(Mutex());
     auto it = std::find(m_listeners.begin(), m_listeners.end(), Listener);
@@ -358,7 +359,7 @@ void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
     for (std::size_t i = 0; i < m_listeners.size(); ++i) {
-        TCollectionEx* listener = m_listeners[i];
+        TQuoteListener* listener = m_listeners[i];
         if (!m_active || !listener)
             continue;
         try {

@@ -12,6 +12,8 @@
 //   2. each listener's own collection lock, taken inside UpdateTick.
 
 #include "model/Keys.h"
+#include "model/Protocol.h"
+#include "model/QuoteListener.h"
 #include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
@@ -134,7 +136,7 @@ public:
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
 public:
-    static constexpr int32_t kQuoteCode = 401;
+    static constexpr int32_t kQuoteCode = zeb::kQuoteCode;
     static constexpr int32_t kDefaultMaxTicks = 30;
 
     TTickContainer() = default;
@@ -170,8 +172,8 @@ public:
     bool WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& Len) override;
 
     // Listeners are not owned; each is called once per accepted record.
-    void AddListener(TCollectionEx* Listener);
-    void RemoveListener(TCollectionEx* Listener);
+    void AddListener(TQuoteListener* Listener);
+    void RemoveListener(TQuoteListener* Listener);
 
     // True: accept records and, unless it is open already, configure and
     // open the connection (a failure to open is swallowed). False: stop
@@ -217,12 +219,12 @@ private:
     bool m_active = false;
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
-    std::vector<TCollectionEx*> m_listeners; // under the collection lock
+    std::vector<TQuoteListener*> m_listeners; // under the collection lock
 };
 
 // The quote listener of a window or dialog: a collection with no items that
 // calls its event under its own lock.
-class TTickUpdateObserver final : public TCollectionEx {
+class TTickUpdateObserver final : public TCollectionEx, public TQuoteListener {
 public:
     const char* ClassName() const override { return "TTickUpdateObserver"; }
     std::unique_ptr<TCollectionItemEx> NewItem() const override;

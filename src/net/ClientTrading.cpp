@@ -19,30 +19,12 @@ namespace {
 
 using TRequestBuffer = std::array<uint8_t, kRequestBufferSize>;
 
-// The error code of an error reply; a payload too short to hold one is an
-// unknown error rather than a read past its end.
-int32_t errorCodeOf(const uint8_t* Data, int Len)
-{
-    if (!Data || Len < 4)
-        return kErrUnknown;
-    return static_cast<int32_t>(readLe32(Data));
-}
-
 std::string gbk(const char* Utf8)
 {
     return Utf8ToGbk(Utf8);
 }
 
 } // namespace
-
-std::string BuildPasswordChange(const std::string& CustId, uint8_t Kind, const std::string& NewDigest)
-{
-    std::string rec(41, '\0');
-    std::memcpy(rec.data(), CustId.data(), CustId.size() < 19 ? CustId.size() : 19);
-    rec[20] = static_cast<char>(Kind);
-    std::memcpy(rec.data() + 21, NewDigest.data(), NewDigest.size() < 19 ? NewDigest.size() : 19);
-    return rec;
-}
 
 std::string DefaultErrorText(int32_t Code)
 {
@@ -196,7 +178,7 @@ bool TClientTrading::CustomerLogin(TCustomerItem& Cust, int32_t& ErrCode)
             LoginKind = 1;
             return true;
         }
-        ErrCode = errorCodeOf(reply.Data, reply.Len);
+        ErrCode = ErrorCodeOf(reply.Data, reply.Len);
     }
     return false;
 }
@@ -208,7 +190,7 @@ bool TClientTrading::CustomerRelogin(TCustomerItem& Cust, std::string& ErrText)
         return false;
     if (reply.Code == tcLoginOk)
         return true;
-    ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), LoginFailedText());
+    ErrText = ErrorText(ErrorCodeOf(reply.Data, reply.Len), LoginFailedText());
     return false;
 }
 
@@ -386,7 +368,7 @@ bool TClientTrading::RegisterCustomer(TCustomerItem& Cust, std::string& ErrText)
     if (!requestRecord(tcRegisterCustomer, Cust, reply, &ErrText))
         return false;
     if (reply.Code != tcOk) {
-        ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), RegisterFailedText());
+        ErrText = ErrorText(ErrorCodeOf(reply.Data, reply.Len), RegisterFailedText());
         return false;
     }
     std::size_t used = 0;
@@ -405,7 +387,7 @@ bool TClientTrading::ChangePassword(
         return false;
     if (reply.Code == tcOk)
         return true;
-    ErrText = ErrorText(errorCodeOf(reply.Data, reply.Len), PasswordFailedText());
+    ErrText = ErrorText(ErrorCodeOf(reply.Data, reply.Len), PasswordFailedText());
     return false;
 }
 

@@ -18,6 +18,7 @@
 
 #include "model/CustBills.h"
 #include "model/Products.h"
+#include "model/Protocol.h"
 #include "model/Records.h"
 #include "model/SysParams.h"
 
@@ -34,66 +35,12 @@ class TClientConfig;
 class TSYSResources;
 class TTickContainer;
 
-// Message codes of the trading connection.
-enum TTradeCode : uint16_t {
-    tcChangePassword = 20,
-    tcOk = 101, // reply: done
-    tcLoginOk = 103, // reply: logged in
-    tcListReply = 106, // reply: a list (funds and bill queries)
-    tcSessionEnd = 108, // push: the server ends the session
-    tcGetCustomer = 301,
-    tcRegisterCustomer = 303,
-    tcCustomerLogin = 306,
-    tcCustomerRelogin = 307,
-    tcRefreshAccount = 323,
-    tcGetCompany = 2001,
-    tcGetProducts = 2012,
-    tcGetSysParams = 2041,
-    tcGetCompParams = 2501,
-    tcPositionsMerge = 5105,
-    tcPendingMerge = 5106,
-    tcHistoryAppend = 5108,
-    tcDeletePendingOrder = 5203,
-    tcModifyOrder = 5205,
-    tcNewOrder = 5301,
-    tcNewOrderReceipt = 5302,
-    tcPendingOrderReceipt = 5303,
-    tcCloseOrder = 5304,
-    tcCloseOrderReceipt = 5305,
-    tcCloseOrderReceipt2 = 5306,
-    tcCloseAll = 5307,
-    tcQueryFundSumms = 6001,
-    tcQueryFunds = 6003,
-    tcQueryBills = 6021,
-    tcQueryHistory = 6022,
-    tcPositionsReplace = 6030,
-    tcPendingReplace = 6031,
-    tcNotifyReady = 6501,
-    tcMails = 6514,
-    tcRawData = 6600,
-    tcEcho = 0xFFFF,
-};
-
-// The terminal's own error codes.
-enum : int32_t {
-    kErrUnknown = 10001,
-    kErrNetwork = 10002,
-    kErrSerialize = 10003,
-    kErrTrade = 30000,
-    kErrUnknownAccount = 20003,
-};
-
 // Window message that ends the application (the first user message + 101).
 inline constexpr int kMsgSessionEnd = 1024 + 101;
 
 // Requests are built in a buffer of this size; a record that does not fit is
 // not sent.
 inline constexpr std::size_t kRequestBufferSize = 8187;
-
-// The 41-byte password-change request: account (20 bytes, zero-terminated,
-// at most 19 characters), kind (1 byte), digest (20 bytes, zero-terminated).
-// Unused bytes are zero. Longer texts are cut so that they stay terminated.
-std::string BuildPasswordChange(const std::string& CustId, uint8_t Kind, const std::string& NewDigest);
 
 // Default texts (UTF-8 literals, given out as GBK).
 std::string DefaultErrorText(int32_t Code);

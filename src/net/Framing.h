@@ -10,6 +10,8 @@
 //
 // and an empty body travels bare.
 
+#include "model/Protocol.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -62,15 +64,6 @@ private:
     QByteArray m_pending;
 };
 
-inline uint16_t readLe16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t readLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-        | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 inline void appendLe16(QByteArray& Out, uint16_t V)
 {
     Out.append(static_cast<char>(V & 0xFF));

@@ -2,11 +2,8 @@
 // TIPClientTrading: the connection to the trading server, with request/reply
 // matching on top of TIPClientBase.
 //
-// Body of a request, a reply and a push (before compression), little-endian:
-//
-//   offset 0  uint32  request token; 0 for a message that expects no reply
-//   offset 4  uint16  message code
-//   offset 6  ...     payload
+// Body of a request, a reply and a push (before compression): token, message
+// code and payload, as model/Protocol.h lays them out.
 //
 // The server copies a request's token into its reply. Requests wait in a
 // pool of 100 slots; a body whose token no waiting slot owns (token 0, or a
@@ -17,6 +14,7 @@
 // user input are handled inside it, and further requests may start from
 // there; each waits in a slot of its own.
 
+#include "model/Protocol.h"
 #include "net/IPClientBase.h"
 
 #include <QByteArray>
@@ -38,8 +36,8 @@ class TIPClientTrading : public TIPClientBase {
     Q_OBJECT
 public:
     static constexpr int kSlotCount = 100;
-    static constexpr int kHeaderSize = 6;
-    static constexpr uint16_t kEchoCode = 0xFFFF;
+    static constexpr int kHeaderSize = kTradeHeaderSize;
+    static constexpr uint16_t kEchoCode = tcEcho;
     static constexpr int kEchoPayloadSize = 1024;
 
     // Data points at Len payload bytes, valid during the call only.

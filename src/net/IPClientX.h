@@ -8,6 +8,7 @@
 // Bodies shorter than 5 bytes are ignored. OnClientRevData gets the code and
 // the payload; OnRevData is not raised.
 
+#include "model/Protocol.h"
 #include "net/IPClientBase.h"
 
 namespace zeb {
@@ -15,7 +16,7 @@ namespace zeb {
 class TIPClientX : public TIPClientBase {
     Q_OBJECT
 public:
-    static constexpr int kHeaderSize = 5;
+    static constexpr int kHeaderSize = kQuoteHeaderSize;
     // Data points at Len payload bytes, valid during the call. An exception
     // thrown by the handler is logged and costs only that message.
     using TClientRevDataEvent = std::function<void(TIPClientX* Sender, const std::string& RemoteHost,

@@ -9,8 +9,10 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -506,6 +508,89 @@ TEST(FileVersion, Table)
     EXPECT_EQ(GetFileVersionText(home.Path("plain.bin"), a, b, c, d), "");
     EXPECT_EQ(a + b + c + d, 0);
     EXPECT_EQ(GetFileVersionText(home.Path("missing.bin"), a, b, c, d), "-1");
+}
+
+TEST(DebugLog, TwoProcessesAppendWholeLines)
+{
+    TempHome home;
+    // Each writer opens the log on its own, as two instances of the program do.
+    constexpr int kLines = 300;
+    const std::string pad(500, 'x');
+    pid_t writers[2] = {};
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = ::fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            for (int i = 0; i < kLines; ++i)
+                WriteLog("writer" + std::to_string(w) + " " + std::to_string(i) + " " + pad);
+            ::_exit(0);
+        }
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // Every line whole, and each writer's lines all there in its own order.
+    std::istringstream in(home.Read("public_tests.log"));
+    std::string line;
+    int next[2] = { 0, 0 };
+    while (std::getline(in, line)) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), '\r') << line;
+        line.pop_back();
+        ASSERT_EQ(line.find(';'), 19u) << line;
+        int w = -1, i = -1, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + 20, "writer%d %d %n", &w, &i, &used), 2) << line;
+        ASSERT_TRUE(w == 0 || w == 1) << line;
+        EXPECT_EQ(i, next[w]);
+        EXPECT_EQ(line.substr(20 + static_cast<std::size_t>(used)), pad);
+        next[w] = i + 1;
+    }
+    EXPECT_EQ(next[0], kLines);
+    EXPECT_EQ(next[1], kLines);
+}
+
+TEST(DebugLog, StartsAgainWhenTheFileIsRemoved)
+{
+    TempHome home;
+    WriteLog("before");
+    ASSERT_TRUE(home.Exists("public_tests.log"));
+    std::filesystem::remove(home.Path("public_tests.log"));
+    WriteLog("after");
+    const std::string log = home.Read("public_tests.log");
+    EXPECT_EQ(log.find(";before"), std::string::npos);
+    EXPECT_NE(log.find(";after\r\n"), std::string::npos);
+}
+
+TEST(CivilDates, DaysWeekdaysAndBack)
+{
+    const struct {
+        int64_t Year;
+        int Month, Day;
+        int64_t Days;
+        int WeekDay; // 0 Sunday
+    } rows[] = {
+        { 1970, 1, 1, 0, 4 }, { 1899, 12, 30, -25569, 6 }, { 2000, 2, 29, 11016, 2 },
+        { 2024, 3, 1, 19783, 5 }, { 1, 1, 1, -719162, 1 }, { 0, 3, 1, -719468, 3 },
+        { -400, 3, 1, -719468 - 146097, 3 }, { 9999, 12, 31, 2932896, 5 },
+        { 40000, 1, 1, 13890172, 6 }, // beyond std::chrono's years
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(
+            std::to_string(row.Year) + "-" + std::to_string(row.Month) + "-" + std::to_string(row.Day));
+        EXPECT_EQ(DaysFromCivil(row.Year, row.Month, row.Day), row.Days);
+        EXPECT_EQ(WeekDayOfDays(row.Days), row.WeekDay);
+        int y = 0, m = 0, d = 0;
+        CivilFromDays(row.Days, y, m, d);
+        EXPECT_EQ(y, row.Year);
+        EXPECT_EQ(m, row.Month);
+        EXPECT_EQ(d, row.Day);
+    }
+    // Days and months past their end run on.
+    EXPECT_EQ(DaysFromCivil(2023, 2, 29), DaysFromCivil(2023, 3, 1));
+    EXPECT_EQ(DaysFromCivil(2023, 13, 1), DaysFromCivil(2024, 1, 1));
+    EXPECT_EQ(DaysFromCivil(2023, 0, 1), DaysFromCivil(2022, 12, 1));
 }
 
 } // namespace

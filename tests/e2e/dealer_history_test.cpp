@@ -25,7 +25,7 @@ struct TBar {
 std::vector<TBar> decode(const std::string& S)
 {
     std::vector<TBar> bars;
-    for (std::size_t at = 0; at + kChartBarSize <= S.size(); at += kChartBarSize) {
+    for (std::size_t at = 0; at + kHistoryBarSize <= S.size(); at += kHistoryBarSize) {
         TBar b;
         std::memcpy(&b.Time, S.data() + at, 4);
         std::memcpy(&b.Open, S.data() + at + 4, 8);
@@ -90,7 +90,7 @@ TEST_F(DealerHistory, EveryProductAndPeriodHoldsWellFormedBars)
         for (int32_t period : kPeriods) {
             SCOPED_TRACE(p->Symbol + " " + std::to_string(period));
             const std::string reply = BuildChartBars(*p, period, p->Bid, kNow, kSeed);
-            ASSERT_EQ(reply.size() % kChartBarSize, 0u);
+            ASSERT_EQ(reply.size() % kHistoryBarSize, 0u);
             const std::vector<TBar> bars = decode(reply);
             ASSERT_FALSE(bars.empty());
             ASSERT_LE(bars.size(), static_cast<std::size_t>(kChartMaxBars));

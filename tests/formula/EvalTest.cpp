@@ -188,6 +188,17 @@ TEST(FormulaEval, NamesAndDerivedSeries)
     expectNear(seriesValues(f.Gs, "fo"), { 45, 0 });
 }
 
+TEST(FormulaEval, WeekAndDayCountOfDatesThatDoNotExist)
+{
+    zeb::test::TCloseFixture f;
+    // 29 February of a leap year, of a year that is not, 31 April, month 13.
+    f.setSeries("date", { 20000229, 19000229, 20230431, 20231301 });
+    f.setClose({ 1, 2, 3, 4 });
+    ASSERT_TRUE(f.Gs.Compile("W:=WEEK;T:=DATETODAY"));
+    expectNear(seriesValues(f.Gs, "w"), { 3, 0, 0, 0 });
+    expectNear(seriesValues(f.Gs, "t"), { 3359, 0, 0, 0 });
+}
+
 TEST(FormulaEval, ScalarByName)
 {
     TGS gs;

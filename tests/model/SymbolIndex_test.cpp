@@ -86,11 +86,21 @@ TEST(SymbolKeys, WordComparesAreTheByteRules)
         const char* A;
         const char* B;
     } rows[] = {
-        { "", "" }, { "a", "A" }, { "a", "b" }, { "EURUSD", "eurusd" }, { "EURUSD", "EURUSE" },
-        { "USDX", "usdx" }, { "HKG33", "hkg33" }, { "XAUUSD1z", "xauusd1Z" }, { "@[`{", "`{@[" },
+        { "", "" },
+        { "a", "A" },
+        { "a", "b" },
+        { "EURUSD", "eurusd" },
+        { "EURUSD", "EURUSE" },
+        { "USDX", "usdx" },
+        { "HKG33", "hkg33" },
+        { "XAUUSD1z", "xauusd1Z" },
+        { "@[`{", "`{@[" },
         { "\xb9\xfa", "\x99\xda" }, // GBK bytes are not letters: no case folding
-        { "80001001", "80001001" }, { "DM100001", "dm100001" }, { "DM1000010", "dm1000010" },
-        { "a-long-bill-number-0001", "A-LONG-BILL-NUMBER-0001" }, { "AB", "ABC" },
+        { "80001001", "80001001" },
+        { "DM100001", "dm100001" },
+        { "DM1000010", "dm1000010" },
+        { "a-long-bill-number-0001", "A-LONG-BILL-NUMBER-0001" },
+        { "AB", "ABC" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.A) + " / " + row.B);
@@ -100,7 +110,8 @@ TEST(SymbolKeys, WordComparesAreTheByteRules)
     // Exactly sized buffers, so that a read past a key's end is caught by the
     // address sanitizer; letters, their neighbours and high bytes.
     std::mt19937_64 random(13);
-    const char alphabet[] = { 'a', 'A', 'z', 'Z', '@', '[', '`', '{', '0', char(0xc1), char(0xe1), char(0xfa) };
+    const char alphabet[]
+        = { 'a', 'A', 'z', 'Z', '@', '[', '`', '{', '0', char(0xc1), char(0xe1), char(0xfa) };
     for (int i = 0; i < 20000; ++i) {
         const std::size_t n = random() % 12;
         std::vector<char> a(n), b(n);
@@ -108,9 +119,9 @@ TEST(SymbolKeys, WordComparesAreTheByteRules)
             a[k] = alphabet[random() % sizeof alphabet];
             // Mostly the same letter in either case, so that matches are common.
             const unsigned pick = unsigned(random() % 4);
-            b[k] = pick == 0 ? alphabet[random() % sizeof alphabet]
+            b[k] = pick == 0                              ? alphabet[random() % sizeof alphabet]
                 : pick == 1 && a[k] >= 'a' && a[k] <= 'z' ? char(a[k] - 32)
-                                                           : a[k];
+                                                          : a[k];
         }
         const std::string_view va(a.data(), n), vb(b.data(), n);
         ASSERT_EQ(SameKey(va, vb), sameTextByBytes(va, vb)) << i;
@@ -164,10 +175,17 @@ TEST(PriceMath, RoundToDecimalsIsRoundTo)
         double X;
         int32_t Expected;
     } edges[] = {
-        { 2147483646.5, 2147483646 }, { 2147483647.4, 2147483647 }, { 2147483647.5, 2147483647 },
-        { -2147483647.5, -2147483648 }, { -2147483648.0, -2147483648 }, { -2147483648.4, -2147483648 },
-        { -2147483649.0, -2147483648 }, { std::numeric_limits<double>::infinity(), 2147483647 },
-        { -std::numeric_limits<double>::infinity(), -2147483648 }, { -0.5, 0 }, { 0.5000000000000001, 1 },
+        { 2147483646.5, 2147483646 },
+        { 2147483647.4, 2147483647 },
+        { 2147483647.5, 2147483647 },
+        { -2147483647.5, -2147483648 },
+        { -2147483648.0, -2147483648 },
+        { -2147483648.4, -2147483648 },
+        { -2147483649.0, -2147483648 },
+        { std::numeric_limits<double>::infinity(), 2147483647 },
+        { -std::numeric_limits<double>::infinity(), -2147483648 },
+        { -0.5, 0 },
+        { 0.5000000000000001, 1 },
     };
     for (const auto& e : edges)
         EXPECT_EQ(RoundInt32(e.X), e.Expected) << e.X;
@@ -319,7 +337,7 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
 // last record.
 TEST(TickIndex, FollowsTheSymbols)
 {
-    struct Recorder : TCollectionEx {
+    struct Recorder : TCollectionEx, TQuoteListener {
         std::unique_ptr<TCollectionItemEx> NewItem() const override
         {
             return std::make_unique<TCollectionItemEx>();

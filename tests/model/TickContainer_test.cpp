@@ -40,7 +40,7 @@ private:
 };
 
 // Records what it was handed; can be told to throw.
-class Recorder : public TCollectionEx {
+class Recorder : public TCollectionEx, public TQuoteListener {
 public:
     explicit Recorder(std::vector<std::string>* Journal = nullptr, std::string Name = {})
         : m_journal(Journal)
@@ -63,7 +63,7 @@ public:
     void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key) override
     {
         Keys.push_back(Key);
-        TCollectionEx::UpdateTickKeyed(Tick, Key);
+        TQuoteListener::UpdateTickKeyed(Tick, Key);
     }
     std::vector<TTickRec> Ticks;
     std::vector<TTickKey> Keys;

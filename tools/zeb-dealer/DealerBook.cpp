@@ -48,48 +48,12 @@ bool inPeriod(double T, double Start, double End)
     return true;
 }
 
-void putLe16(std::string& S, std::size_t At, uint16_t V)
-{
-    S[At] = static_cast<char>(V & 0xFF);
-    S[At + 1] = static_cast<char>(V >> 8);
-}
-
 double lotsOf(const TCustBillItem& Bill, const TProductItem& Product)
 {
     return Product.DAmount != 0 ? static_cast<double>(Bill.Amount) / Product.DAmount : 0.0;
 }
 
 } // namespace
-
-std::string TOrderReceipt::Encode() const
-{
-    std::string s(kSize, '\0');
-    std::memcpy(s.data(), BillId.data(), std::min<std::size_t>(BillId.size(), 11));
-    uint64_t bits = 0;
-    std::memcpy(&bits, &Price, 8);
-    for (int i = 0; i < 8; ++i)
-        s[12 + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-    putLe16(s, 20, Status);
-    putLe16(s, 22, MessageId);
-    return s;
-}
-
-bool TOrderReceipt::Decode(const uint8_t* P, int Len, TOrderReceipt& R)
-{
-    if (Len != kSize)
-        return false;
-    std::size_t n = 0;
-    while (n < 12 && P[n] != 0)
-        ++n;
-    R.BillId.assign(reinterpret_cast<const char*>(P), n);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = bits << 8 | P[12 + i];
-    std::memcpy(&R.Price, &bits, 8);
-    R.Status = static_cast<uint16_t>(P[20] | P[21] << 8);
-    R.MessageId = static_cast<uint16_t>(P[22] | P[23] << 8);
-    return true;
-}
 
 std::string TDealerBook::EncodeItem(const TCollectionItemEx& Item)
 {
@@ -104,14 +68,6 @@ std::string TDealerBook::EncodeList(const TCollectionEx& List)
     for (int i = 0; i < List.Count(); ++i)
         List.Items(i)->WriteToStream(s);
     return std::string(reinterpret_cast<const char*>(s.Data()), s.Size());
-}
-
-std::string TDealerBook::ErrorPayload(int32_t Code)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(Code) >> (8 * i)) & 0xFF);
-    return s;
 }
 
 TDealerBook::TDealerBook(TDealerData& Data, TPushFn Push)
@@ -274,7 +230,7 @@ int32_t TDealerBook::Login(const uint8_t* P, int Len, std::string& CustId)
         return kErrSerialize;
     TAccount* a = FindAccount(req.CustId);
     if (!a || a->Customer.itype != req.itype)
-        return kErrNoAccount;
+        return kErrUnknownAccount;
     if (a->Disabled)
         return kErrDisabled;
     if (!SameText(a->Digest, req.password))
@@ -289,94 +245,94 @@ int32_t TDealerBook::Login(const uint8_t* P, int Len, std::string& CustId)
 void TDealerBook::Handle(const std::string& CustId, uint16_t Code, const uint8_t* P, int Len, TReply& Reply)
 {
     Reply = TReply {};
-    if (Code == kMsgEcho) {
-        Reply.Code = kMsgEcho;
+    if (Code == tcEcho) {
+        Reply.Code = tcEcho;
         Reply.Payload.assign(reinterpret_cast<const char*>(P), static_cast<std::size_t>(std::max(Len, 0)));
         return;
     }
-    if (Code == kMsgRegister) {
+    if (Code == tcRegisterCustomer) {
         registerCustomer(P, Len, Reply);
         return;
     }
     TAccount* a = CustId.empty() ? nullptr : FindAccount(CustId);
     if (!a) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrNotLoggedIn);
         return;
     }
     switch (Code) {
-    case kMsgCustomer:
+    case tcGetCustomer:
         getCustomer(*a, P, Len, Reply);
         break;
-    case kMsgCompany: {
+    case tcGetCompany: {
         const std::string id = textOf(P, Len);
         const TCompanyItem* c = SameText(id, m_data.Root.CompId) ? &m_data.Root
             : SameText(id, m_data.Company.CompId)                ? &m_data.Company
                                                                  : nullptr;
         if (c) {
-            Reply.Code = kMsgCompany;
+            Reply.Code = tcGetCompany;
             Reply.Payload = EncodeItem(*c);
         } else {
-            Reply.Code = kMsgError;
+            Reply.Code = tcError;
             Reply.Payload = ErrorPayload(kErrNoCompany);
         }
         break;
     }
-    case kMsgProducts:
-        Reply.Code = kMsgProducts;
+    case tcGetProducts:
+        Reply.Code = tcGetProducts;
         Reply.Payload = EncodeList(m_data.Products);
         break;
-    case kMsgSysParams:
-        Reply.Code = kMsgSysParams;
+    case tcGetSysParams:
+        Reply.Code = tcGetSysParams;
         Reply.Payload = EncodeList(m_data.SysParams);
         break;
-    case kMsgCompParams: {
+    case tcGetCompParams: {
         const std::string id = textOf(P, Len);
         TCompParams list;
         for (int i = 0; i < m_data.CompParams.Count(); ++i)
             if (SameText(m_data.CompParams[i]->CompId, id))
                 list.Add()->Assign(*m_data.CompParams[i]);
-        Reply.Code = kMsgCompParams;
+        Reply.Code = tcGetCompParams;
         Reply.Payload = EncodeList(list);
         break;
     }
-    case kMsgBills:
+    case tcQueryBills:
         queryBills(*a, P, Len, Reply);
         break;
-    case kMsgHistory:
+    case tcQueryHistory:
         queryHistory(*a, P, Len, Reply);
         break;
-    case kMsgFunds:
+    case tcQueryFunds:
         queryFunds(*a, P, Len, Reply);
         break;
-    case kMsgFundSumms:
+    case tcQueryFundSumms:
         queryFundSumms(*a, P, Len, Reply);
         break;
-    case kMsgChangePassword:
+    case tcChangePassword:
         changePassword(*a, P, Len, Reply);
         break;
-    case kMsgDeletePending:
+    case tcDeletePendingOrder:
         deletePending(*a, P, Len, Reply);
         break;
-    case kMsgModify:
+    case tcModifyOrder:
         modifyOrder(*a, P, Len, Reply);
         break;
-    case kMsgNewOrder:
+    case tcNewOrder:
         newOrder(*a, P, Len);
         break;
-    case kMsgCloseOrder:
+    case tcCloseOrder:
         closeOrder(*a, P, Len);
         break;
-    case kMsgCloseAll:
+    case tcCloseAll:
         closeAll(*a);
         break;
-    case kMsgRefresh:
+    case tcRefreshAccount:
         refresh(*a);
         break;
-    case kMsgReady:
+    case tcNotifyReady:
         break;
     default:
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrUnknown);
         break;
     }
@@ -387,7 +343,7 @@ void TDealerBook::Handle(const std::string& CustId, uint16_t Code, const uint8_t
 void TDealerBook::pushCustomer(TAccount& A)
 {
     A.Customer.RecalcAccount(false);
-    m_push(A.Customer.CustId, kMsgCustomer, EncodeItem(A.Customer));
+    m_push(A.Customer.CustId, tcGetCustomer, EncodeItem(A.Customer));
 }
 
 void TDealerBook::pushBill(TAccount& A, uint16_t Code, const TCustBillItem& Bill)
@@ -403,8 +359,8 @@ void TDealerBook::pushReceipt(TAccount& A, uint16_t Code, const TOrderReceipt& R
 void TDealerBook::refresh(TAccount& A)
 {
     pushCustomer(A);
-    m_push(A.Customer.CustId, kMsgAllPositions, EncodeList(*A.Positions));
-    m_push(A.Customer.CustId, kMsgAllPending, EncodeList(*A.Pending));
+    m_push(A.Customer.CustId, tcPositionsReplace, EncodeList(*A.Positions));
+    m_push(A.Customer.CustId, tcPendingReplace, EncodeList(*A.Pending));
 }
 
 bool TDealerBook::SendMail(std::string_view CustId, std::string_view Subject, std::string_view Text)
@@ -423,7 +379,7 @@ bool TDealerBook::SendMail(std::string_view CustId, std::string_view Subject, st
     m->mailto = a->Customer.CustId;
     m->state = 1;
     m->sendok = 1;
-    m_push(a->Customer.CustId, kMsgMail, EncodeItem(*m));
+    m_push(a->Customer.CustId, tcMails, EncodeItem(*m));
     return true;
 }
 
@@ -473,20 +429,83 @@ void TDealerBook::openPosition(TAccount& A, TCustBillItem& Bill, const TProductI
     Bill.Assign(*held);
 }
 
+void TDealerBook::fillBill(
+    const TAccount& A, const TCustBillItem& Req, const TProductItem* Product, TCustBillItem& Bill)
+{
+    const TCustomerItem& c = A.Customer;
+    Bill.Assign(Req);
+    if (Product) {
+        Bill.CustId = c.CustId;
+        Bill.CustName = c.FirstName;
+        Bill.CompId = c.CompId;
+        Bill.Symbol = Product->Symbol;
+        Bill.dUnit = Product->dUnit;
+        Bill.Leverage = c.Leverage;
+        Bill.UnitSize = static_cast<int32_t>(Trunc(c.LotFactor() * Product->DAmount));
+        // The quantity is checked apart; an absurd one must not overflow here.
+        Bill.Amount = Req.Qty > 0 && Req.Qty <= kMaxOrderQty ? Bill.Qty * Bill.UnitSize : 0;
+        Bill.Price = Product->BidOrAsk(Req.itype == kSell);
+        Bill.FId = 0;
+        Bill.RefBillId.clear();
+    }
+}
+
+int32_t TDealerBook::checkOrderLevels(
+    const TCustBillItem& Req, const TProductItem& Product, bool Market, bool StopEntry)
+{
+    if (Market) {
+        if (Req.Stop != 0 && !OpenBound(Product, Req.itype, TBoundKind::Stop).Accepts(Req.Stop))
+            return kErrBadOrder;
+        if (Req.Limit != 0 && !OpenBound(Product, Req.itype, TBoundKind::Limit).Accepts(Req.Limit))
+            return kErrBadOrder;
+        return 0;
+    }
+    const TBoundKind kind = StopEntry ? TBoundKind::Stop : TBoundKind::Limit;
+    const double p = std::pow(10.0, -Product.Digit);
+    const bool buy = Req.itype == kBuy;
+    if (Req.OpenPrice <= 0 || !PendingBound(Product, Req.itype, kind).Accepts(Req.OpenPrice))
+        return kErrBadOrder;
+    if (Req.Stop != 0
+        && (buy ? Req.Stop > RoundTo(Req.OpenPrice - p * Product.StopPips, -Product.Digit)
+                : Req.Stop < RoundTo(Req.OpenPrice + p * Product.StopPips, -Product.Digit)))
+        return kErrBadOrder;
+    if (Req.Limit != 0
+        && (buy ? Req.Limit < RoundTo(Req.OpenPrice + p * Product.LimitPips, -Product.Digit)
+                : Req.Limit > RoundTo(Req.OpenPrice - p * Product.LimitPips, -Product.Digit)))
+        return kErrBadOrder;
+    return 0;
+}
+
+void TDealerBook::placePending(
+    TAccount& A, TCustBillItem& Bill, const TProductItem& Product, double MarketPrice)
+{
+    Bill.State = kBillPending;
+    Bill.dtOpen = Now();
+    Bill.CloseQty = 0;
+    Bill.CloseAmount = 0;
+    Bill.Comm = 0;
+    Bill.Prms = 0;
+    Bill.MTMpl = 0;
+    Bill.pips = 0;
+    Bill.usedMrg = marginOf(Bill, Product);
+    Bill.ClosePrice = MarketPrice;
+    A.Pending->Add()->Assign(Bill);
+}
+
 void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
 {
     TCustBillItem req;
     TOrderReceipt r;
-    r.Status = kStatusRejected;
+    r.Status = TOrderReceipt::kRejected;
     if (!decodeItem(P, Len, req)) {
         r.MessageId = static_cast<uint16_t>(kErrBadOrder);
-        pushReceipt(A, kMsgNewOrderReceipt, r);
+        pushReceipt(A, tcNewOrderReceipt, r);
         return;
     }
     const bool market = SameText(req.stype, kStypeMarket);
     const bool stopEntry = SameText(req.stype, kStypeStopEntry);
     const bool pending = stopEntry || SameText(req.stype, kStypeLimitEntry);
-    const uint16_t receiptCode = pending ? kMsgPendingReceipt : kMsgNewOrderReceipt;
+    const uint16_t receiptCode = pending ? tcPendingOrderReceipt : tcNewOrderReceipt;
     TProductItem* product = FindProduct(req.Symbol);
 
     int32_t err = 0;
@@ -497,47 +516,13 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
     if (!err && (req.Qty <= 0 || req.Qty > kMaxOrderQty))
         err = kErrBadQty;
 
-    const TCustomerItem& c = A.Customer;
     TCustBillItem bill;
-    bill.Assign(req);
-    if (product) {
-        bill.CustId = c.CustId;
-        bill.CustName = c.FirstName;
-        bill.CompId = c.CompId;
-        bill.Symbol = product->Symbol;
-        bill.dUnit = product->dUnit;
-        bill.Leverage = c.Leverage;
-        bill.UnitSize = static_cast<int32_t>(Trunc(c.LotFactor() * product->DAmount));
-        // The quantity is checked below; an absurd one must not overflow here.
-        bill.Amount = req.Qty > 0 && req.Qty <= kMaxOrderQty ? bill.Qty * bill.UnitSize : 0;
-        bill.Price = product->BidOrAsk(req.itype == kSell);
-        bill.FId = 0;
-        bill.RefBillId.clear();
-    }
+    fillBill(A, req, product, bill);
     const double market_price = product ? product->BidOrAsk(req.itype == kSell) : 0;
     r.Price = market_price;
 
-    if (!err && market) {
-        if (req.Stop != 0 && !OpenBound(*product, req.itype, TBoundKind::Stop).Accepts(req.Stop))
-            err = kErrBadOrder;
-        else if (req.Limit != 0 && !OpenBound(*product, req.itype, TBoundKind::Limit).Accepts(req.Limit))
-            err = kErrBadOrder;
-    }
-    if (!err && pending) {
-        const TBoundKind kind = stopEntry ? TBoundKind::Stop : TBoundKind::Limit;
-        const double p = std::pow(10.0, -product->Digit);
-        const bool buy = req.itype == kBuy;
-        if (req.OpenPrice <= 0 || !PendingBound(*product, req.itype, kind).Accepts(req.OpenPrice))
-            err = kErrBadOrder;
-        else if (req.Stop != 0
-            && (buy ? req.Stop > RoundTo(req.OpenPrice - p * product->StopPips, -product->Digit)
-                    : req.Stop < RoundTo(req.OpenPrice + p * product->StopPips, -product->Digit)))
-            err = kErrBadOrder;
-        else if (req.Limit != 0
-            && (buy ? req.Limit < RoundTo(req.OpenPrice + p * product->LimitPips, -product->Digit)
-                    : req.Limit > RoundTo(req.OpenPrice - p * product->LimitPips, -product->Digit)))
-            err = kErrBadOrder;
-    }
+    if (!err)
+        err = checkOrderLevels(req, *product, market, stopEntry);
     if (!err)
         err = checkMargin(A, marginOf(bill, *product));
     if (err) {
@@ -548,31 +533,15 @@ void TDealerBook::newOrder(TAccount& A, const uint8_t* P, int Len)
 
     bill.BillId = nextBillId();
     bill.FId = nextFId();
-    if (market) {
+    if (market)
         openPosition(A, bill, *product, market_price);
-        r.BillId = bill.BillId;
-        r.Price = bill.OpenPrice;
-        r.Status = kStatusAccepted;
-        pushReceipt(A, receiptCode, r);
-        pushBill(A, kMsgPositions, bill);
-    } else {
-        bill.State = kBillPending;
-        bill.dtOpen = Now();
-        bill.CloseQty = 0;
-        bill.CloseAmount = 0;
-        bill.Comm = 0;
-        bill.Prms = 0;
-        bill.MTMpl = 0;
-        bill.pips = 0;
-        bill.usedMrg = marginOf(bill, *product);
-        bill.ClosePrice = market_price;
-        A.Pending->Add()->Assign(bill);
-        r.BillId = bill.BillId;
-        r.Price = bill.OpenPrice;
-        r.Status = kStatusAccepted;
-        pushReceipt(A, receiptCode, r);
-        pushBill(A, kMsgPending, bill);
-    }
+    else
+        placePending(A, bill, *product, market_price);
+    r.BillId = bill.BillId;
+    r.Price = bill.OpenPrice;
+    r.Status = TOrderReceipt::kAccepted;
+    pushReceipt(A, receiptCode, r);
+    pushBill(A, market ? tcPositionsMerge : tcPendingMerge, bill);
     pushCustomer(A);
 }
 
@@ -630,7 +599,7 @@ TOrderReceipt TDealerBook::closePosition(
     TOrderReceipt r;
     r.BillId = h.CLOSEBILLID;
     r.Price = price;
-    r.Status = kStatusAccepted;
+    r.Status = TOrderReceipt::kAccepted;
 
     if (whole) {
         Position.State = kBillClosed;
@@ -655,7 +624,7 @@ void TDealerBook::closeOrder(TAccount& A, const uint8_t* P, int Len)
 {
     TCustBillItem req;
     TOrderReceipt r;
-    r.Status = kStatusRejected;
+    r.Status = TOrderReceipt::kRejected;
     TCustBillItem* position = nullptr;
     int32_t err = 0;
     if (!decodeItem(P, Len, req) || !A.Positions->FindBill(req.RefBillId, position))
@@ -671,14 +640,14 @@ void TDealerBook::closeOrder(TAccount& A, const uint8_t* P, int Len)
             r.Price = FindProduct(position->Symbol)
                 ? FindProduct(position->Symbol)->BidOrAsk(position->itype == kBuy)
                 : 0;
-        pushReceipt(A, kMsgCloseReceipt, r);
+        pushReceipt(A, tcCloseOrderReceipt, r);
         return;
     }
     std::string history, bills;
     r = closePosition(A, *position, req.Qty, history, bills);
-    pushReceipt(A, kMsgCloseReceipt, r);
-    m_push(A.Customer.CustId, kMsgPositions, bills);
-    m_push(A.Customer.CustId, kMsgHistoryAdd, history);
+    pushReceipt(A, tcCloseOrderReceipt, r);
+    m_push(A.Customer.CustId, tcPositionsMerge, bills);
+    m_push(A.Customer.CustId, tcHistoryAppend, history);
     pushCustomer(A);
 }
 
@@ -693,10 +662,10 @@ void TDealerBook::closeAll(TAccount& A)
             A.Positions->Delete(A.Positions->Count() - 1);
             continue;
         }
-        pushReceipt(A, kMsgCloseAllReceipt, closePosition(A, *p, p->Qty - p->CloseQty, history, bills));
+        pushReceipt(A, tcCloseOrderReceipt2, closePosition(A, *p, p->Qty - p->CloseQty, history, bills));
     }
-    m_push(A.Customer.CustId, kMsgPositions, bills);
-    m_push(A.Customer.CustId, kMsgHistoryAdd, history);
+    m_push(A.Customer.CustId, tcPositionsMerge, bills);
+    m_push(A.Customer.CustId, tcHistoryAppend, history);
     pushCustomer(A);
 }
 
@@ -705,9 +674,9 @@ void TDealerBook::deletePending(TAccount& A, const uint8_t* P, int Len, TReply& 
     TCustBillItem req;
     TCustBillItem* bill = nullptr;
     TOrderReceipt r;
-    Reply.Code = kMsgOk;
+    Reply.Code = tcOk;
     if (!decodeItem(P, Len, req) || !A.Pending->FindBill(req.BillId, bill)) {
-        r.Status = kStatusRejected;
+        r.Status = TOrderReceipt::kRejected;
         r.MessageId = static_cast<uint16_t>(kErrBadOrder);
         r.BillId = req.BillId;
         Reply.Payload = r.Encode();
@@ -715,11 +684,12 @@ void TDealerBook::deletePending(TAccount& A, const uint8_t* P, int Len, TReply& 
     }
     r.BillId = bill->BillId;
     r.Price = bill->OpenPrice;
+    r.Status = TOrderReceipt::kAccepted;
     Reply.Payload = r.Encode();
     bill->State = kBillCancelled;
     const std::string payload = EncodeItem(*bill);
     A.Pending->RemoveBill(r.BillId);
-    m_push(A.Customer.CustId, kMsgPending, payload);
+    m_push(A.Customer.CustId, tcPendingMerge, payload);
     pushCustomer(A);
 }
 
@@ -728,8 +698,8 @@ void TDealerBook::modifyOrder(TAccount& A, const uint8_t* P, int Len, TReply& Re
     TCustBillItem req;
     TCustBillItem* bill = nullptr;
     TOrderReceipt r;
-    Reply.Code = kMsgOk;
-    r.Status = kStatusRejected;
+    Reply.Code = tcOk;
+    r.Status = TOrderReceipt::kRejected;
     r.MessageId = static_cast<uint16_t>(kErrBadOrder);
     if (!decodeItem(P, Len, req)) {
         Reply.Payload = r.Encode();
@@ -774,11 +744,11 @@ void TDealerBook::modifyOrder(TAccount& A, const uint8_t* P, int Len, TReply& Re
     }
     bill->Stop = req.Stop;
     bill->Limit = req.Limit;
-    r.Status = kStatusAccepted;
+    r.Status = TOrderReceipt::kAccepted;
     r.MessageId = 0;
     r.Price = bill->OpenPrice;
     Reply.Payload = r.Encode();
-    pushBill(A, isPosition ? kMsgPositions : kMsgPending, *bill);
+    pushBill(A, isPosition ? tcPositionsMerge : tcPendingMerge, *bill);
     pushCustomer(A);
 }
 
@@ -793,10 +763,10 @@ void TDealerBook::fillPending(TAccount& A, int Index, const TProductItem& Produc
     gone.Assign(order);
     const int32_t err = checkMargin(A, marginOf(order, Product));
     gone.State = err ? kBillCancelled : kBillClosed;
-    pushBill(A, kMsgPending, gone);
+    pushBill(A, tcPendingMerge, gone);
     if (!err) {
         openPosition(A, order, Product, price);
-        pushBill(A, kMsgPositions, order);
+        pushBill(A, tcPositionsMerge, order);
     }
     pushCustomer(A);
 }
@@ -843,8 +813,8 @@ void TDealerBook::ApplyQuote(const TTickRec& Tick)
             }
         }
         if (closed) {
-            m_push(acc.Customer.CustId, kMsgPositions, bills);
-            m_push(acc.Customer.CustId, kMsgHistoryAdd, history);
+            m_push(acc.Customer.CustId, tcPositionsMerge, bills);
+            m_push(acc.Customer.CustId, tcHistoryAppend, history);
             pushCustomer(acc);
         }
     }
@@ -855,12 +825,12 @@ void TDealerBook::ApplyQuote(const TTickRec& Tick)
 void TDealerBook::getCustomer(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
 {
     if (!SameText(textOf(P, Len), A.Customer.CustId)) {
-        Reply.Code = kMsgError;
-        Reply.Payload = ErrorPayload(kErrNoAccount);
+        Reply.Code = tcError;
+        Reply.Payload = ErrorPayload(kErrUnknownAccount);
         return;
     }
     A.Customer.RecalcAccount(false);
-    Reply.Code = kMsgCustomer;
+    Reply.Code = tcGetCustomer;
     Reply.Payload = EncodeItem(A.Customer);
 }
 
@@ -868,11 +838,11 @@ void TDealerBook::queryBills(TAccount& A, const uint8_t* P, int Len, TReply& Rep
 {
     TCustBill_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgBills;
+    Reply.Code = tcQueryBills;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return; // another account's bills: an empty list
     TCustBills& list = q.BillState == kBillPending ? *A.Pending : *A.Positions;
@@ -889,11 +859,11 @@ void TDealerBook::queryHistory(TAccount& A, const uint8_t* P, int Len, TReply& R
 {
     TCustBill_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgHistory;
+    Reply.Code = tcQueryHistory;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return;
     for (int i = 0; i < A.History.Count(); ++i) {
@@ -909,11 +879,11 @@ void TDealerBook::queryFunds(TAccount& A, const uint8_t* P, int Len, TReply& Rep
 {
     TCustFund_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgFunds;
+    Reply.Code = tcQueryFunds;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return;
     for (int i = 0; i < A.Funds.Count(); ++i) {
@@ -928,11 +898,11 @@ void TDealerBook::queryFundSumms(TAccount& A, const uint8_t* P, int Len, TReply&
 {
     TCustFund_Query q;
     if (!decodeItem(P, Len, q)) {
-        Reply.Code = kMsgError;
+        Reply.Code = tcError;
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    Reply.Code = kMsgFundSumms;
+    Reply.Code = tcQueryFundSumms;
     if (!q.CustId.empty() && !SameText(q.CustId, A.Customer.CustId))
         return;
     TCustomerItem& c = A.Customer;
@@ -989,24 +959,17 @@ void TDealerBook::queryFundSumms(TAccount& A, const uint8_t* P, int Len, TReply&
 
 void TDealerBook::changePassword(TAccount& A, const uint8_t* P, int Len, TReply& Reply)
 {
-    // 0 20 account (zero-terminated), 20 1 kind, 21 20 new digest (zero-terminated)
-    constexpr int kRecordSize = 41;
-    auto field = [&](int At, int Width) {
-        std::size_t n = 0;
-        while (n < static_cast<std::size_t>(Width) && P[At + static_cast<int>(n)] != 0)
-            ++n;
-        return std::string(reinterpret_cast<const char*>(P + At), n);
-    };
-    Reply.Code = kMsgError;
-    if (Len < kRecordSize) {
+    TPasswordChange req;
+    Reply.Code = tcError;
+    if (!TPasswordChange::Decode(P, static_cast<std::size_t>(std::max(Len, 0)), req)) {
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
     }
-    const std::string id = field(0, 20), digest = field(21, 20);
-    if (!SameText(id, A.Customer.CustId)) {
-        Reply.Payload = ErrorPayload(kErrNoAccount);
+    if (!SameText(req.CustId, A.Customer.CustId)) {
+        Reply.Payload = ErrorPayload(kErrUnknownAccount);
         return;
     }
+    const std::string& digest = req.Digest;
     if (digest.size() != 16 || !std::all_of(digest.begin(), digest.end(), [](char ch) {
             return std::isxdigit(static_cast<unsigned char>(ch));
         })) {
@@ -1014,13 +977,13 @@ void TDealerBook::changePassword(TAccount& A, const uint8_t* P, int Len, TReply&
         return;
     }
     A.Digest = digest;
-    Reply.Code = kMsgOk;
+    Reply.Code = tcOk;
 }
 
 void TDealerBook::registerCustomer(const uint8_t* P, int Len, TReply& Reply)
 {
     TCustomerItem req;
-    Reply.Code = kMsgError;
+    Reply.Code = tcError;
     if (!decodeItem(P, Len, req)) {
         Reply.Payload = ErrorPayload(kErrSerialize);
         return;
@@ -1045,7 +1008,7 @@ void TDealerBook::registerCustomer(const uint8_t* P, int Len, TReply& Reply)
     c.Tel = req.Tel;
     c.Mobile = req.Mobile;
     c.Email = req.Email;
-    Reply.Code = kMsgOk;
+    Reply.Code = tcOk;
     Reply.Payload = EncodeItem(c);
 }
 

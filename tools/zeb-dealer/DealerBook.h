@@ -5,6 +5,7 @@
 
 #include "DealerData.h"
 
+#include "model/Protocol.h"
 #include "model/TickRec.h"
 
 #include <cstdint>
@@ -16,86 +17,12 @@
 
 namespace zeb::dealer {
 
-// Message codes of the trading connection.
-enum : uint16_t {
-    kMsgChangePassword = 20,
-    kMsgOk = 101,
-    kMsgError = 102, // payload: int32 error code
-    kMsgLoginOk = 103,
-    kMsgList = 106,
-    kMsgKick = 108,
-    kMsgCustomer = 301,
-    kMsgRegister = 303,
-    kMsgLogin = 306,
-    kMsgRelogin = 307,
-    kMsgRefresh = 323,
-    kMsgCompany = 2001,
-    kMsgProducts = 2012,
-    kMsgSysParams = 2041,
-    kMsgCompParams = 2501,
-    kMsgDeletePending = 5203,
-    kMsgModify = 5205,
-    kMsgNewOrder = 5301,
-    kMsgNewOrderReceipt = 5302,
-    kMsgPendingReceipt = 5303,
-    kMsgCloseOrder = 5304,
-    kMsgCloseReceipt = 5305,
-    kMsgCloseAllReceipt = 5306,
-    kMsgCloseAll = 5307,
-    kMsgPositions = 5105,
-    kMsgPending = 5106,
-    kMsgHistoryAdd = 5108,
-    kMsgFundSumms = 6001,
-    kMsgFunds = 6003,
-    kMsgBills = 6021,
-    kMsgHistory = 6022,
-    kMsgAllPositions = 6030,
-    kMsgAllPending = 6031,
-    kMsgReady = 6501,
-    kMsgMail = 6514,
-    kMsgEcho = 0xFFFF,
-};
-
-// Error codes: login, registration and password, then orders.
-enum : int32_t {
-    kErrUnknown = 10001,
-    kErrSerialize = 10003,
-    kErrNoAccount = 20003,
-    kErrDisabled = 20004,
-    kErrPassword = 20005,
-    kErrNotLoggedIn = 20006,
-    kErrBadPassword = 20007,
-    kErrNoCompany = 20010,
-    kErrTradingStopped = 30001,
-    kErrBadQty = 30007,
-    kErrNoMargin = 30008,
-    kErrBadOrder = 30009,
-};
-
-inline constexpr uint16_t kStatusAccepted = 5001;
-inline constexpr uint16_t kStatusRejected = 5002;
 // Bill states beyond the two the terminal keeps: a closed position, a
 // cancelled pending order. Any of them takes the bill out of the lists.
 inline constexpr int32_t kBillClosed = 3;
 inline constexpr int32_t kBillCancelled = 4;
 // Largest quantity of one order, in quantity steps.
 inline constexpr int32_t kMaxOrderQty = 1000;
-
-// The 24-byte result of an order operation:
-//   0  12  bill number, zero-terminated
-//  12   8  price, double
-//  20   2  status (5001 accepted)
-//  22   2  message identifier (the error code of a rejection)
-struct TOrderReceipt {
-    std::string BillId;
-    double Price = 0;
-    uint16_t Status = kStatusAccepted;
-    uint16_t MessageId = 0;
-
-    static constexpr int kSize = 24;
-    std::string Encode() const;
-    static bool Decode(const uint8_t* P, int Len, TOrderReceipt& R);
-};
 
 struct TAccount {
     TCustomerItem Customer;
@@ -143,7 +70,6 @@ public:
     // Encoders of record payloads.
     static std::string EncodeItem(const TCollectionItemEx& Item);
     static std::string EncodeList(const TCollectionEx& List);
-    static std::string ErrorPayload(int32_t Code);
 
 private:
     TAccount& addAccount(const TAccountEntry& Entry);
@@ -155,6 +81,16 @@ private:
     void pushReceipt(TAccount& A, uint16_t Code, const TOrderReceipt& R);
 
     void newOrder(TAccount& A, const uint8_t* P, int Len);
+    // The bill a new order request makes for A (the request as it came when
+    // its product is unknown).
+    static void fillBill(
+        const TAccount& A, const TCustBillItem& Req, const TProductItem* Product, TCustBillItem& Bill);
+    // The stop-loss, take-profit and entry levels of a new order against the
+    // product's bounds; 0 or an error code.
+    static int32_t checkOrderLevels(
+        const TCustBillItem& Req, const TProductItem& Product, bool Market, bool StopEntry);
+    // Books Bill as a pending order at its entry price.
+    void placePending(TAccount& A, TCustBillItem& Bill, const TProductItem& Product, double MarketPrice);
     void closeOrder(TAccount& A, const uint8_t* P, int Len);
     void closeAll(TAccount& A);
     void deletePending(TAccount& A, const uint8_t* P, int Len, TReply& Reply);

@@ -23,7 +23,7 @@ namespace {
 // A quote link whose client reads slower than this loses quotes instead of
 // growing the dealer's memory.
 constexpr qint64 kMaxQueuedQuoteBytes = 16 * 1024 * 1024;
-// Records per 401 frame.
+// Records per quote frame.
 constexpr int kTicksPerFrame = 500;
 
 void logLine(const std::string& Text)
@@ -226,7 +226,7 @@ void TDealerServer::HandleFrame(TDealerLink* Link, QByteArray& Body)
 void TDealerServer::sendTrade(TDealerLink* Link, uint32_t Token, uint16_t Code, const std::string& Payload)
 {
     QByteArray body;
-    body.reserve(static_cast<qsizetype>(Payload.size()) + 6);
+    body.reserve(static_cast<qsizetype>(Payload.size()) + kTradeHeaderSize);
     appendLe32(body, Token);
     appendLe16(body, Code);
     body.append(Payload.data(), static_cast<qsizetype>(Payload.size()));
@@ -235,25 +235,25 @@ void TDealerServer::sendTrade(TDealerLink* Link, uint32_t Token, uint16_t Code, 
 
 void TDealerServer::handleTrade(TDealerLink* Link, const QByteArray& Body)
 {
-    if (Body.size() < 6) {
+    if (Body.size() < kTradeHeaderSize) {
         logLine("dropped a short frame from " + peerOf(Link->Socket()));
         return;
     }
     const auto* p = reinterpret_cast<const uint8_t*>(Body.constData());
     const uint32_t token = readLe32(p);
     const uint16_t code = readLe16(p + 4);
-    const uint8_t* payload = p + 6;
-    const int len = static_cast<int>(Body.size() - 6);
+    const uint8_t* payload = p + kTradeHeaderSize;
+    const int len = static_cast<int>(Body.size() - kTradeHeaderSize);
 
     m_deferPushes = true;
-    if (code == kMsgLogin || code == kMsgRelogin) {
+    if (code == tcCustomerLogin || code == tcCustomerRelogin) {
         std::string id;
         const int32_t err = m_book.Login(payload, len, id);
         if (err == 0) {
             Link->CustId = id;
-            sendTrade(Link, token, kMsgLoginOk, {});
+            sendTrade(Link, token, tcLoginOk, {});
         } else {
-            sendTrade(Link, token, kMsgError, TDealerBook::ErrorPayload(err));
+            sendTrade(Link, token, tcError, ErrorPayload(err));
         }
     } else {
         TReply reply;
@@ -268,20 +268,19 @@ void TDealerServer::handleTrade(TDealerLink* Link, const QByteArray& Body)
 void TDealerServer::handleChart(TDealerLink* Link, const QByteArray& Body)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(Body.constData());
-    if (Body.size() < 4 + kChartHeaderSize || static_cast<int32_t>(readLe32(p)) != kChartRequestTag) {
+    if (Body.size() < 4 + kChartRequestSize || static_cast<int32_t>(readLe32(p)) != kChartHistoryCode) {
         logLine("dropped a frame that is no chart request from " + peerOf(Link->Socket()));
         return;
     }
     Link->ChartClient = true;
     ++m_chartRequests;
     const uint8_t* header = p + 4;
-    std::size_t n = 0;
-    while (n < 12 && header[68 + n] != 0)
-        ++n;
-    const std::string symbol(reinterpret_cast<const char*>(header + 68), std::min<std::size_t>(n, 11));
-    const int32_t period = static_cast<int32_t>(readLe32(header + 80));
+    TChartRequest request;
+    std::copy_n(header, kChartRequestSize, request.Bytes.begin());
+    const std::string symbol = request.DataSymbol().substr(0, 11);
+    const int32_t period = request.Period();
 
-    QByteArray body(reinterpret_cast<const char*>(header), kChartHeaderSize);
+    QByteArray body(reinterpret_cast<const char*>(header), kChartRequestSize);
     for (int i = 0; i < m_data.Products.Count(); ++i) {
         const TProductItem* product = m_data.Products[i];
         if (SameText(product->DSymbol, symbol)) {
@@ -325,14 +324,12 @@ void TDealerServer::publish(const std::vector<TTickRec>& Ticks)
 {
     for (std::size_t from = 0; from < Ticks.size(); from += kTicksPerFrame) {
         const std::size_t count = std::min<std::size_t>(kTicksPerFrame, Ticks.size() - from);
-        QByteArray body(static_cast<qsizetype>(5 + count * TTickRec::kSize), '\0');
+        QByteArray body(static_cast<qsizetype>(kQuoteHeaderSize + count * TTickRec::kSize), '\0');
         auto* p = reinterpret_cast<uint8_t*>(body.data());
-        p[0] = 401 & 0xFF;
-        p[1] = 401 >> 8;
-        p[2] = static_cast<uint8_t>(count & 0xFF);
-        p[3] = static_cast<uint8_t>(count >> 8);
+        writeLe16(p, kQuoteCode);
+        writeLe16(p + 2, static_cast<uint16_t>(count));
         for (std::size_t i = 0; i < count; ++i)
-            Ticks[from + i].Encode(p + 5 + i * TTickRec::kSize);
+            Ticks[from + i].Encode(p + kQuoteHeaderSize + i * TTickRec::kSize);
         QByteArray frame;
         for (const QPointer<TDealerLink>& l : m_links) {
             if (!l || l->Kind() != TLinkKind::Tick || l->ChartClient
@@ -432,7 +429,7 @@ std::string TDealerServer::Command(const std::string& Line)
         for (const QPointer<TDealerLink>& l : std::vector<QPointer<TDealerLink>>(m_links)) {
             if (!l || l->Kind() != TLinkKind::Trade || !SameText(l->CustId, id))
                 continue;
-            sendTrade(l, 0, kMsgKick, {});
+            sendTrade(l, 0, tcSessionEnd, {});
             l->Close();
             ++n;
         }

@@ -4,11 +4,10 @@
 //
 // Every link cuts its byte stream at "SendOK"; a body of the single byte CR
 // is a keep-alive, any other body is inflated (clients always compress) and
-// handled by the port's protocol:
-//   trading  token(4) code(2) payload -> reply with the same token, pushes
-//            with token 0 to every link logged in to the account;
-//   quotes   pushes of 401 frames (code(2), record count(2), 0, records),
-//            and chart history requests: int32 100 + 148-byte header;
+// handled by the port's protocol (model/Protocol.h):
+//   trading  requests -> replies with the same token, pushes with token 0 to
+//            every link logged in to the account;
+//   quotes   pushes of quote frames, and chart history requests;
 //   data     chart history requests only.
 // A body that fails to inflate or decode is logged to stderr and dropped; a
 // link that sends 64 MiB without a terminator is cut off.

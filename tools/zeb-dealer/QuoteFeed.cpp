@@ -12,20 +12,6 @@ namespace zeb::dealer {
 
 namespace {
 
-void putLe32(std::string& S, std::size_t At, uint32_t V)
-{
-    for (int i = 0; i < 4; ++i)
-        S[At + static_cast<std::size_t>(i)] = static_cast<char>((V >> (8 * i)) & 0xFF);
-}
-
-void putDouble(std::string& S, std::size_t At, double D)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &D, 8);
-    for (int i = 0; i < 8; ++i)
-        S[At + static_cast<std::size_t>(i)] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
 uint64_t mixSeed(uint64_t Seed, const std::string& Symbol, int32_t Period)
 {
     uint64_t h = Seed ^ 0x9E3779B97F4A7C15ull;
@@ -100,15 +86,15 @@ int64_t ChartBarStart(int64_t T, int32_t Period)
     if (Period <= 0)
         return T;
     const int64_t day = T >= 0 ? T / kDay : (T - kDay + 1) / kDay;
-    if (Period < 1440)
+    if (Period < kPeriodD1)
         return T - ((T % (Period * 60LL)) + Period * 60LL) % (Period * 60LL);
-    if (Period == 1440)
+    if (Period == kPeriodD1)
         return day * kDay;
-    if (Period == 10080) {
+    if (Period == kPeriodW1) {
         const int64_t weekday = ((day + 4) % 7 + 7) % 7; // 1970-01-01 was a Thursday; Sunday is 0
         return (day - weekday) * kDay;
     }
-    if (Period == 43200) {
+    if (Period == kPeriodMN) {
         using namespace std::chrono;
         const year_month_day ymd { sys_days { days { day } } };
         return sys_days { ymd.year() / ymd.month() / 1 }.time_since_epoch().count() * kDay;
@@ -121,7 +107,7 @@ namespace {
 // The start of the bar before the one starting at Start.
 int64_t previousBarStart(int64_t Start, int32_t Period)
 {
-    if (Period == 43200) {
+    if (Period == kPeriodMN) {
         using namespace std::chrono;
         const year_month_day ymd { sys_days { days { Start / kDay } } };
         const year_month_day prev = ymd.year() / ymd.month() / 1 - months { 1 };
@@ -226,20 +212,22 @@ std::string BuildChartBars(
     const double unit = std::pow(10.0, -digit);
     const double shift = n > 0 ? std::log(LastBid) - bars[n - 1].Close : 0;
     auto price = [&](double Log) { return std::max(RoundToDecimals(std::exp(Log + shift), digit), unit); };
-    std::string out(n * kChartBarSize, '\0');
+    std::string out(n * kHistoryBarSize, '\0');
     for (std::size_t i = 0; i < n; ++i) {
         const TBarPath& b = bars[i];
         const double o = price(b.Open);
         const double c = i + 1 == n ? LastBid : price(b.Close);
         const double hi = std::max(price(b.High), std::max(o, c));
         const double lo = std::clamp(price(b.Low), std::min(unit, std::min(o, c)), std::min(o, c));
-        const std::size_t at = i * kChartBarSize;
-        putLe32(out, at, static_cast<uint32_t>(starts[i]));
-        putDouble(out, at + 4, o);
-        putDouble(out, at + 12, lo);
-        putDouble(out, at + 20, hi);
-        putDouble(out, at + 28, c);
-        putDouble(out, at + 36, b.Ticks);
+        THistoryBar bar;
+        bar.Time = static_cast<uint32_t>(starts[i]);
+        bar.Open = o;
+        bar.Low = lo;
+        bar.High = hi;
+        bar.Close = c;
+        // The tick count travels as a double in the bar's extra bytes.
+        writeLeDouble(bar.Extra.data(), b.Ticks);
+        bar.Encode(reinterpret_cast<uint8_t*>(out.data()) + i * kHistoryBarSize);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // the control channel, and chart history that ends at the live price.
 
 #include "model/Products.h"
+#include "model/Protocol.h"
 #include "model/TickRec.h"
 
 #include <cstdint>
@@ -44,21 +45,6 @@ private:
     std::mt19937_64 m_rng;
     std::vector<TWalker> m_walkers;
 };
-
-// Chart history. Request body (after the int32 100 that precedes it on the
-// wire) and reply header, 148 bytes, little-endian:
-//   68  12  DataSymbol, zero-terminated
-//   80   4  Period in minutes
-//   84   4  Digits
-//   88   4  TimeZone
-// Reply: the request header echoed, then up to 1,489 bars of 44 bytes:
-//    0   4  start time, seconds since 1970 (local clock read as UTC)
-//    4   8  Open, 12 8 Low, 20 8 High, 28 8 Close (doubles)
-//   36   8  Extra (tick volume here)
-inline constexpr int kChartHeaderSize = 148;
-inline constexpr int kChartBarSize = 44;
-inline constexpr int kChartMaxBars = 1489; // 65,535 bytes after the header
-inline constexpr int32_t kChartRequestTag = 100;
 
 // The bars of a reply for Product and Period, the newest starting at the bar
 // that holds NowUnix and closing at LastBid; deterministic for one Seed.
