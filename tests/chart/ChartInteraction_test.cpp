@@ -11,6 +11,7 @@
 #include "chart/ChartCanvas.h"
 #include "chart/DrawObjects.h"
 #include "chart/GP.h"
+#include "support/EventPump.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -317,19 +318,6 @@ TEST_F(ChartInteraction, MouseCrossHairRepaintsOverTheKeptPicture)
     doubleClick({ 300, 100 });
     EXPECT_FALSE(gp.ShowCursor());
 }
-
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject {
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* E) override
-    {
-        Count += E->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // Live quotes come faster than frames: each one only marks the chart, and the
 // next paint runs the windows' formulas and draws the picture once, on the

@@ -28,6 +28,8 @@
 #include "views/QMRatePanel.h"
 #include "views/ViewEvents.h"
 
+#include "support/EventPump.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -596,19 +598,6 @@ TEST_F(MainWindowTest, ChartButtonsFollowOnlyTheCurrentChartsQuotes)
     EXPECT_EQ(Opened, (std::vector<std::string> { "new XAUUSD", "new XAUUSD" }));
     DealerCommand("resume");
 }
-
-// Counts the paint events of every widget.
-class TPaintCounter : public QObject {
-public:
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* E) override
-    {
-        Count += E->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 // A burst of quotes in one message: every record reaches the model, nothing
 // is drawn while they are handled, and what the windows show next is the

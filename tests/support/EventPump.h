@@ -3,6 +3,8 @@
 // delivers signals, and the QCoreApplication of a program without widgets.
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,20 @@ namespace zeb::test {
 // Runs the event loop until Done() holds or Ms pass; returns Done().
 bool pumpUntil(const std::function<bool()>& Done, int Ms = 10000);
 void pumpFor(int Ms);
+
+// Counts the paint events of what it is installed on: a widget, or the
+// application for every widget.
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        Count += E->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // A QCoreApplication for the whole program, unless one exists already.
 // Register it once per program:
