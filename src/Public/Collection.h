@@ -5,7 +5,6 @@
 // to a dataset.
 
 #include "Public/Props.h"
-#include "Public/ReentrantLock.h"
 #include "Public/Serializer.h"
 
 #include <cstdint>
@@ -105,7 +104,7 @@ public:
 
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
-    TReentrantLock& Mutex() { return m_lock; }
+    std::recursive_mutex& Mutex() { return m_lock; }
 
     virtual void LoadFromFile();
     virtual bool LoadFromStream(const TMemoryStream& Stream);
@@ -123,7 +122,7 @@ private:
     [[noreturn]] static void throwIndexError(int Index);
 
     std::vector<std::unique_ptr<TCollectionItemEx>> m_items;
-    TReentrantLock m_lock;
+    std::recursive_mutex m_lock;
     uint64_t m_version = 0;
 };
 

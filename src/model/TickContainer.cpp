@@ -66,7 +66,6 @@ const TPropTable& TSymbolTicks::ClassProps()
 
 void TSymbolTicks::addTickSlow(const TTickRec& Tick)
 {
-    std::lock_guard lock(TickLock());
     const std::size_t max = m_maxTicks > 0 ? static_cast<std::size_t>(m_maxTicks) : 0;
     if (max == 0 || m_ticks.size() < max) {
         if (m_first != 0) {
@@ -193,14 +192,14 @@ bool TTickContainer::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& L
 
 void TTickContainer::AddListener(TQuoteListener* Listener)
 {
-    std::lock_guard lock(Mutex());
+    std::lock_guard lock(m_listenerLock);
     if (std::find(m_listeners.begin(), m_listeners.end(), Listener) == m_listeners.end())
         m_listeners.push_back(Listener);
 }
 
 void TTickContainer::RemoveListener(TQuoteListener* Listener)
 {
-    std::lock_guard lock(Mutex());
+    std::lock_guard lock(m_listenerLock);
     auto it = std::find(m_listeners.begin(), m_listeners.end(), Listener);
     if (it != m_listeners.end())
         m_listeners.erase(it);
@@ -246,11 +245,8 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
         WriteLog("TTickContainer.OnIPClientRecvDataX  Failed");
         return;
     }
-    // The collection lock is taken once for the whole message: each record
-    // is still applied under it, and another thread sees a message applied
-    // whole or not at all. The records of one message arrived together and
-    // share one reading of the clock.
-    std::lock_guard lock(Mutex());
+    // The records of one message arrived together and share one reading of
+    // the clock.
     const uint32_t time = recordTime();
     for (std::size_t off = 0; off < Length; off += TTickRec::kSize) {
         const TTickRec tick = decodeStamped(Data + off, time);
@@ -298,19 +294,19 @@ void TTickContainer::ApplyTick(TTickRec Tick)
     if (Tick.Bid == 0)
         return;
     Tick.Time = recordTime();
-    std::lock_guard lock(Mutex());
     applyStamped(Tick);
 }
 
 void TTickContainer::applyStamped(const TTickRec& Tick)
 {
+    std::lock_guard lock(Mutex());
     std::size_t len = 0;
     const uint64_t packed = PackRecordKey(Tick.Symbol, len);
     if (!m_active)
         return;
     int index = -1;
     if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed, index)) {
-        item->addTickHeld(Tick); // the collection lock is its TickLock()
+        item->AddTick(Tick);
         TTickKey key;
         key.Packed = packed;
         key.Len = static_cast<uint32_t>(len);
@@ -350,12 +346,12 @@ TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Pac
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
-    std::lock_guard lock(Mutex());
     dispatch(Tick, RecordKey(Tick));
 }
 
 void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
 {
+    std::lock_guard lock(m_listenerLock);
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
     for (std::size_t i = 0; i < m_listeners.size(); ++i) {

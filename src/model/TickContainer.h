@@ -3,13 +3,13 @@
 // accepted quote is handed to.
 //
 // Locks (all recursive), in this order when nested:
-//   1. the container's collection lock, held while a message's records are
-//      applied, listeners included. It also guards each symbol's history and
-//      the listener list: appending a record and running the listeners take
-//      it again, which for the thread that holds it is a plain load and no
-//      second locked instruction. A listener must not add or remove
-//      listeners from inside UpdateTick.
-//   2. each listener's own collection lock, taken inside UpdateTick.
+//   1. the container's collection lock, held while a record is applied,
+//      listeners included;
+//   2. each symbol's history lock (TickLock), while a record is appended or
+//      the history read; released before the listeners run;
+//   3. the listener-list lock, held while the listeners run: a listener must
+//      not add or remove listeners from inside UpdateTick. Each listener
+//      takes its own collection lock inside UpdateTick.
 
 #include "model/Keys.h"
 #include "model/Protocol.h"
@@ -67,8 +67,7 @@ private:
 //
 // Aligned to a cache line, with all that a record of the symbol touches in
 // the first: the name it is found by and, once the history is full, where
-// the next record goes. The history is guarded by the container's collection
-// lock (TickLock); an item outside a container has a lock of its own.
+// the next record goes. The history is guarded by its own lock (TickLock).
 class alignas(64) TSymbolTicks : public TCollectionItemEx {
     ZEB_PERSISTENT(TSymbolTicks)
 public:
@@ -82,13 +81,11 @@ private:
     // records, else null.
     TTickRec* m_ring = nullptr;
     std::vector<TTickRec> m_ticks;
-    TReentrantLock m_tickLock; // an item outside a container only
+    std::recursive_mutex m_tickLock;
 
     // AddTick while the history is not yet full or MaxTicks changed.
     void addTickSlow(const TTickRec& Tick);
-    // AddTick with TickLock() held: the container's quote path holds it for
-    // the whole message.
-    friend class TTickContainer;
+    // AddTick with TickLock() held.
     void addTickHeld(const TTickRec& Tick)
     {
         // Full, the usual case: the new record takes the oldest one's place.
@@ -127,11 +124,7 @@ public:
     TTickRec Tick(int Index);
     // False when no record is kept; Tick is then left as it was.
     bool LastTick(TTickRec& Tick);
-    TReentrantLock& TickLock()
-    {
-        TCollectionEx* owner = Collection();
-        return owner ? owner->Mutex() : m_tickLock;
-    }
+    std::recursive_mutex& TickLock() { return m_tickLock; }
 };
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
@@ -193,7 +186,7 @@ public:
     void ApplyTick(TTickRec Tick);
 
 private:
-    // ApplyTick once the record has its time; under the collection lock.
+    // ApplyTick once the record has its time.
     void applyStamped(const TTickRec& Tick);
     // The first symbol of a record's symbol (Packed: its PackKey) and its
     // position (Index), or null: through an index built when the items last
@@ -209,8 +202,7 @@ private:
         }
         return symbolOfSlow(Symbol, Packed, Index);
     }
-    // Hands one record to every listener in order (see DoUpdateTick); under
-    // the collection lock.
+    // Hands one record to every listener in order (see DoUpdateTick).
     void dispatch(const TTickRec& Tick, const TTickKey& Key);
     // symbolOf with the index rebuilt first or found wrong.
     TSymbolTicks* symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index);
@@ -219,7 +211,8 @@ private:
     bool m_active = false;
     TSymbolIndex m_index;
     uint64_t m_indexVersion = ~uint64_t(0);
-    std::vector<TQuoteListener*> m_listeners; // under the collection lock
+    std::recursive_mutex m_listenerLock;
+    std::vector<TQuoteListener*> m_listeners; // under m_listenerLock
 };
 
 // The quote listener of a window or dialog: a collection with no items that
