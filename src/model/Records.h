@@ -203,45 +203,14 @@ public:
     double RiskRate() const;
 
 private:
-    // What RecalcIfChanged keeps between quotes so that a quote costs the
-    // bills of its symbol and not the whole list: the sums that quotes do not
-    // move (in list order), and the floating profit per symbol group of the
-    // open positions, added up in a fixed tree so that one group's change
-    // costs the path to the root and the total never depends on the order
-    // the quotes came in. Valid for one grouping (TCustBills::GroupsStamp)
-    // and one CustId; anything else starts over with a full walk.
     struct TSums {
         int64_t Count = 0, Amount = 0, Qty = 0;
         double MTMpl = 0, Prms = 0, Comm = 0, Margin = 0;
     };
-    struct TPositionsCache {
-        uint64_t Stamp = 0; // 0: nothing cached
-        std::string CustId;
-        TSums Fixed; // all but MTMpl
-        std::vector<uint64_t> Gens; // per group, as last summed
-        std::vector<char> AllMine; // per group: every bill is this account's
-        // Group g's profit at Tree[Leaves + g]; each node above is the sum of
-        // its two children, Tree[1] the total.
-        std::vector<double> Tree;
-        std::size_t Leaves = 0;
-        uint64_t Touches = 0; // the positions' group recomputations seen
-    };
-    struct TPendingCache {
-        uint64_t Stamp = 0;
-        std::string CustId;
-        int64_t Count = 0;
-        double MarginBase = 0; // the positions' margin the walk started from
-        double Margin = 0;
-    };
-    void recalcFast();
-    // Sums group G's profit again into the cache.
-    void sumGroup(std::size_t G);
     void applySums(const TSums& S);
 
     TCustBills* m_positions = nullptr;
     TCustBills* m_pending = nullptr;
-    TPositionsCache m_posCache;
-    TPendingCache m_pendCache;
 };
 
 class TCompanyItem : public TCollectionDBItem {

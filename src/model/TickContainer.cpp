@@ -64,33 +64,13 @@ const TPropTable& TSymbolTicks::ClassProps()
     return table;
 }
 
-void TSymbolTicks::addTickSlow(const TTickRec& Tick)
+void TSymbolTicks::AddTick(const TTickRec& Tick)
 {
-    const std::size_t max = m_maxTicks > 0 ? static_cast<std::size_t>(m_maxTicks) : 0;
-    if (max == 0 || m_ticks.size() < max) {
-        if (m_first != 0) {
-            std::rotate(
-                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
-            m_first = 0;
-        }
-        if (max != 0 && m_ticks.capacity() < max)
-            m_ticks.reserve(max);
-        m_ticks.push_back(Tick);
-    } else {
-        if (m_ticks.size() > max) {
-            // MaxTicks was lowered: keep the newest.
-            std::rotate(
-                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
-            m_ticks.erase(
-                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_ticks.size() - max));
-            m_first = 0;
-        }
-        // Full: the new record takes the oldest one's place.
-        m_ticks[m_first] = Tick;
-        if (++m_first == m_ticks.size())
-            m_first = 0;
-    }
-    m_ring = max != 0 && m_ticks.size() == max ? m_ticks.data() : nullptr;
+    std::lock_guard lock(TickLock());
+    m_ticks.push_back(Tick);
+    if (m_maxTicks > 0)
+        while (m_ticks.size() > static_cast<std::size_t>(m_maxTicks))
+            m_ticks.pop_front();
 }
 
 int TSymbolTicks::TickCount()
@@ -104,7 +84,7 @@ TTickRec TSymbolTicks::Tick(int Index)
     std::lock_guard lock(TickLock());
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_ticks.size())
         throw std::out_of_range("TSymbolTicks::Tick");
-    return m_ticks[(m_first + static_cast<std::size_t>(Index)) % m_ticks.size()];
+    return m_ticks[static_cast<std::size_t>(Index)];
 }
 
 bool TSymbolTicks::LastTick(TTickRec& Tick)
@@ -112,7 +92,7 @@ bool TSymbolTicks::LastTick(TTickRec& Tick)
     std::lock_guard lock(TickLock());
     if (m_ticks.empty())
         return false;
-    Tick = m_ticks[(m_first + m_ticks.size() - 1) % m_ticks.size()];
+    Tick = m_ticks.back();
     return true;
 }
 
@@ -300,57 +280,18 @@ void TTickContainer::ApplyTick(TTickRec Tick)
 void TTickContainer::applyStamped(const TTickRec& Tick)
 {
     std::lock_guard lock(Mutex());
-    std::size_t len = 0;
-    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
     if (!m_active)
         return;
-    int index = -1;
-    if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed, index)) {
-        item->AddTick(Tick);
-        TTickKey key;
-        key.Packed = packed;
-        key.Len = static_cast<uint32_t>(len);
-        if (index >= 0)
-            key.Number = static_cast<uint32_t>(index);
-        dispatch(Tick, key);
-    }
-}
-
-TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index)
-{
-    Index = -1;
-    if (m_indexVersion != Version()) {
-        const bool named
-            = m_index.Build(Count(), [this](int I) -> std::string_view { return Items(I)->Symbol; });
-        m_indexVersion = named ? Version() : ~uint64_t(0);
-    }
-    const int i = m_index.First(Packed, Symbol.size());
-    if (i >= 0 && SameKey(Items(i)->Symbol, Symbol)) {
-        Index = i;
-        return Items(i);
-    }
-    // Not indexed (or renamed since): the search in collection order, and a
-    // fresh index next time when that finds what the index missed.
-    for (int k = 0; k < Count(); ++k) {
-        if (SameKey(Items(k)->Symbol, Symbol)) {
-            m_indexVersion = ~uint64_t(0);
-            Index = k;
-            return Items(k);
-        }
-    }
-    if (i >= 0)
-        m_indexVersion = ~uint64_t(0);
-    return nullptr;
+    TSymbolTicks* item = nullptr;
+    if (!FindSymbol(Tick.SymbolView(), item))
+        return;
+    item->AddTick(Tick);
+    DoUpdateTick(Tick, item->DSymbol);
 }
 
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
-    dispatch(Tick, RecordKey(Tick));
-}
-
-void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
-{
     std::lock_guard lock(m_listenerLock);
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
@@ -359,7 +300,7 @@ void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
         if (!m_active || !listener)
             continue;
         try {
-            listener->UpdateTickKeyed(Tick, Key);
+            listener->UpdateTick(Tick);
         } catch (...) {
             WriteLog(std::string("!!! Except TTickContainer.DoUpdateTick  ") + listener->ClassName());
         }
@@ -376,11 +317,6 @@ void TTickUpdateObserver::UpdateTick(const TTickRec& Tick)
     std::lock_guard lock(Mutex());
     if (OnUpdateTick)
         OnUpdateTick(this, Tick);
-}
-
-void TTickUpdateObserver::UpdateTickKeyed(const TTickRec& Tick, const TTickKey&)
-{
-    TTickUpdateObserver::UpdateTick(Tick);
 }
 
 } // namespace zeb

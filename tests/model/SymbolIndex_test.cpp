@@ -24,50 +24,6 @@
 namespace zeb {
 namespace {
 
-TEST(SymbolKeys, RecordKeyIsPackKeyOfTheRecordSymbol)
-{
-    const struct {
-        const char* Name;
-        char Bytes[8];
-    } rows[] = {
-        { "upper case", { 'E', 'U', 'R', 'U', 'S', 'D', 0, 0 } },
-        { "lower case", { 'e', 'u', 'r', 'u', 's', 'd', 0, 0 } },
-        { "8 characters, no terminator", { 'X', 'A', 'U', 'U', 'S', 'D', '1', 'z' } },
-        { "empty", { 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { "bytes after the terminator", { 'A', 'b', 0, 'c', 'D', 0x7f, char(0x80), 'e' } },
-        { "around the letters", { '@', 'A', 'Z', '[', '`', 'a', 'z', '{' } },
-        { "GBK bytes", { char(0xb9), char(0xfa), char(0xbd), char(0xf0), 'a', 0, 0, 0 } },
-        { "high bytes near the letters",
-            { char(0xe1), char(0xfa), char(0xc1), char(0xdb), char(0xff), 1, 0, 0 } },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        TTickRec t;
-        std::memcpy(t.Symbol, row.Bytes, 8);
-        uint64_t expected = 0;
-        ASSERT_TRUE(PackKey(t.SymbolView(), expected));
-        std::size_t len = 99;
-        EXPECT_EQ(PackRecordKey(t.Symbol, len), expected);
-        EXPECT_EQ(len, t.SymbolView().size());
-    }
-    std::mt19937_64 random(7);
-    for (int i = 0; i < 20000; ++i) {
-        TTickRec t;
-        uint64_t bits = random();
-        // Zero bytes and letters more often than uniform bytes would give.
-        for (char& c : t.Symbol) {
-            const unsigned pick = unsigned(bits & 7);
-            bits >>= 8;
-            c = pick == 0 ? 0 : pick < 4 ? char('A' + random() % 58) : char(random());
-        }
-        uint64_t expected = 0;
-        PackKey(t.SymbolView(), expected);
-        std::size_t len = 0;
-        ASSERT_EQ(PackRecordKey(t.Symbol, len), expected) << i;
-        ASSERT_EQ(len, t.SymbolView().size()) << i;
-    }
-}
-
 // The byte-by-byte rules the word compares must give.
 bool sameTextByBytes(std::string_view A, std::string_view B)
 {
@@ -301,13 +257,8 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
         TProductItem* cross = test::addProduct(products, "EURJPY", 3, 2, 0.01, 165, 165.02);
         cross->RefSymbol = "USDJPY";
         cross->CurrRefSymbol = "EURUSD";
-        // Quotes keyed as the store hands them on, each symbol at its own
-        // position, so that the products' memory of a key meets every change.
         const auto quote = [&](std::size_t Number, double Bid) {
-            const TTickRec t = test::makeTick(symbols[Number], Bid, Bid + 0.0002);
-            TTickKey key = RecordKey(t);
-            key.Number = static_cast<uint32_t>(Number);
-            products.UpdateTickKeyed(t, key);
+            products.UpdateTick(test::makeTick(symbols[Number], Bid, Bid + 0.0002));
         };
         for (std::size_t n = 0; n < std::size(symbols); ++n)
             quote(n, 1.5);
