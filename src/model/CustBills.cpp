@@ -2,7 +2,6 @@
 
 #include "Public/Codec.h"
 #include "Public/Utils.h"
-#include "model/Keys.h"
 #include "model/PriceMath.h"
 
 #include <algorithm>
@@ -22,7 +21,7 @@ bool TCustBills::IndexOfBill(std::string_view BillId, int& Index)
 {
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
-        if (SameKey(Items(i)->BillId, BillId)) {
+        if (SameText(Items(i)->BillId, BillId)) {
             Index = i;
             return true;
         }
@@ -35,7 +34,7 @@ void TCustBills::RemoveBill(std::string_view BillId)
 {
     std::lock_guard lock(Mutex());
     for (int i = Count() - 1; i >= 0; --i) {
-        if (SameKey(Items(i)->BillId, BillId)) {
+        if (SameText(Items(i)->BillId, BillId)) {
             Delete(i);
             return;
         }
@@ -60,21 +59,14 @@ void TCustBills::MergeBills(const TCustBills& Source)
     }
 }
 
-inline void TCustBills::recalc(TCustBillItem& Bill, const TProductItem& Product)
+void TCustBills::recalc(TCustBillItem& Bill, const TProductItem& Product)
 {
     Bill.ClosePrice = Product.BidOrAsk(Bill.itype == kBuy);
     const int64_t open = int64_t(Bill.Amount) - int64_t(Bill.CloseAmount);
     const double diff
         = Bill.itype != kSell ? Bill.ClosePrice - Bill.OpenPrice : Bill.OpenPrice - Bill.ClosePrice;
     // A bill without a pip size has no pips rather than an infinite count.
-    // Its quotient is infinite or NaN, which the conversion already sets
-    // apart from the usual case with the out-of-range ones.
-    const double pips = diff / Bill.dUnit;
-    const int32_t fast = ConvertInt32(pips);
-    if (fast != std::numeric_limits<int32_t>::min())
-        Bill.pips = fast;
-    else
-        Bill.pips = Bill.dUnit != 0 ? RoundInt32(pips) : 0;
+    Bill.pips = Bill.dUnit != 0 ? RoundInt32(diff / Bill.dUnit) : 0;
     Bill.MTMpl = static_cast<double>(open) * Product.Rate * diff;
 }
 
@@ -102,7 +94,7 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     if (m_kind != kPositions) {
         for (int i = 0; i < Count(); ++i) {
             TCustBillItem* bill = Items(i);
-            if (SameKey(bill->Symbol, symbol))
+            if (SameText(bill->Symbol, symbol))
                 bill->ClosePrice = product->BidOrAsk(bill->itype == kSell);
         }
         return;
@@ -110,7 +102,7 @@ void TCustBills::UpdateTick(const TTickRec& Tick)
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
         TCustBillItem* bill = Items(i);
-        if (!SameKey(bill->Symbol, symbol))
+        if (!SameText(bill->Symbol, symbol))
             continue;
         recalc(*bill, *product);
         Changed = true;
@@ -134,7 +126,7 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
         std::lock_guard lock(m_positions->Mutex());
         for (int i = 0; i < m_positions->Count(); ++i) {
             const TCustBillItem* b = m_positions->Items(i);
-            if (!SameKey(b->CustId, CustId))
+            if (!SameText(b->CustId, CustId))
                 continue;
             ++s.Count;
             s.MTMpl += b->MTMpl;
@@ -149,7 +141,7 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
         std::lock_guard lock(m_pending->Mutex());
         for (int i = 0; i < m_pending->Count(); ++i) {
             const TCustBillItem* b = m_pending->Items(i);
-            if (!SameKey(b->CustId, CustId))
+            if (!SameText(b->CustId, CustId))
                 continue;
             ++s.Count;
             s.Margin += b->usedMrg;
@@ -158,7 +150,7 @@ void TCustomerItem::RecalcAccount(bool IncludePending)
     applySums(s);
 }
 
-inline void TCustomerItem::applySums(const TSums& S)
+void TCustomerItem::applySums(const TSums& S)
 {
     Netpl = S.Prms + (S.Comm + S.MTMpl);
     Equity = Balance + Netpl - MC;

@@ -3,7 +3,6 @@
 #include "Public/Codec.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
-#include "model/Keys.h"
 #include "model/PriceMath.h"
 
 #include <algorithm>
@@ -17,7 +16,7 @@ bool TCompParams::FindCompParam(std::string_view CompId, std::string_view Symbol
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
         TCompParamItem* p = Items(i);
-        if (SameKey(p->Symbol, Symbol) && SameKey(p->CompId, CompId)) {
+        if (SameText(p->Symbol, Symbol) && SameText(p->CompId, CompId)) {
             Item = p;
             return true;
         }
@@ -88,7 +87,7 @@ TProductItem* TProducts::firstProduct(std::string_view Symbol) const
 {
     for (int i = 0; i < Count(); ++i) {
         TProductItem* p = Items(i);
-        if (SameKey(p->Symbol, Symbol))
+        if (SameText(p->Symbol, Symbol))
             return p;
     }
     return nullptr;
@@ -161,7 +160,7 @@ double TProducts::GetSymbolUSDPrice(std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < Count(); ++i) {
         const TProductItem* p = Items(i);
-        if (SameKey(p->Symbol, Symbol) && !usdPriceOf(*p, result))
+        if (SameText(p->Symbol, Symbol) && !usdPriceOf(*p, result))
             break;
     }
     return result;
@@ -172,7 +171,7 @@ double TProducts::GetCrossSymbolMUSDPrice(std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < Count(); ++i) {
         const TProductItem* p = Items(i);
-        if (SameKey(p->Symbol, Symbol) && !musdPriceOf(*p, result))
+        if (SameText(p->Symbol, Symbol) && !musdPriceOf(*p, result))
             break;
     }
     return result;

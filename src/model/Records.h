@@ -7,7 +7,6 @@
 // Text fields hold the raw GBK bytes as they came.
 
 #include "Public/Collection.h"
-#include "model/Keys.h"
 
 #include <cstdint>
 #include <string>
@@ -44,10 +43,8 @@ public:
     int32_t State = 0;
 };
 
-// Aligned to a cache line like TCustBillItem: the prices and rates a quote
-// writes and the bills read fill the first line, the symbol and the cross
-// references the next two. The wire order is the table's.
-class alignas(64) TProductItem : public TCollectionDBItem {
+// The wire order is the property table's, not this one.
+class TProductItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TProductItem)
 public:
     int32_t itype = 0;
@@ -262,12 +259,8 @@ public:
 
 // Open positions, pending orders and order requests.
 //
-// Aligned to a cache line, and the fields a quote reads and writes on every
-// bill of its symbol declared first: after the 16 bytes of the bases they
-// fill exactly the object's first line, so a quote costs one line per bill.
-// The fields the account computation's full walk reads follow. The wire
-// order comes from the property table, not from this order.
-class alignas(64) TCustBillItem : public TCollectionDBItem {
+// The wire order comes from the property table, not from this order.
+class TCustBillItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TCustBillItem)
 public:
     int32_t itype = 0;

@@ -3,52 +3,11 @@
 #include "Public/Codec.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
-#include "model/Keys.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 namespace zeb {
-
-namespace {
-
-uint32_t recordTime();
-
-// The 45-byte record at P with Time in place of its own. Its 48 bytes are
-// written as three 16-byte stores where the processor allows, so that the
-// copies made of it next (into the history) read back whole stores instead
-// of waiting for pieces of several.
-TTickRec decodeStamped(const uint8_t* P, uint32_t Time)
-{
-#if defined(__SSE2__)
-    if constexpr (std::endian::native == std::endian::little) {
-        TTickRec r;
-        uint64_t low = 0;
-        std::memcpy(&low, P + 32, 8);
-        const uint64_t tail = uint64_t(Time) | uint64_t(P[44]) << 32;
-        auto* out = reinterpret_cast<unsigned char*>(&r);
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-            _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(low)));
-        return r;
-    }
-#endif
-    TTickRec r = TTickRec::Decode(P);
-    r.Time = Time;
-    return r;
-}
-
-} // namespace
 
 const TPropTable& TSymbolTicks::ClassProps()
 {
@@ -136,7 +95,7 @@ bool TTickContainer::FindSymbol(std::string_view Symbol, TSymbolTicks*& Item)
 {
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
-        if (SameKey(Items(i)->Symbol, Symbol)) {
+        if (SameText(Items(i)->Symbol, Symbol)) {
             Item = Items(i);
             return true;
         }
@@ -225,60 +184,15 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
         WriteLog("TTickContainer.OnIPClientRecvDataX  Failed");
         return;
     }
-    // The records of one message arrived together and share one reading of
-    // the clock.
-    const uint32_t time = recordTime();
-    for (std::size_t off = 0; off < Length; off += TTickRec::kSize) {
-        const TTickRec tick = decodeStamped(Data + off, time);
-        if (tick.Bid != 0)
-            applyStamped(tick);
-    }
+    for (std::size_t off = 0; off < Length; off += TTickRec::kSize)
+        ApplyTick(TTickRec::Decode(Data + off));
 }
-
-namespace {
-
-// The coarse clock: it costs no hardware read, and it advances once per
-// kernel tick (a few milliseconds).
-int64_t coarseMillis()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// A record's time is NowUnix(), the local time rounded to the second; its
-// conversion through the local time costs more than the rest of a record's
-// handling, and quotes come in bursts. A result is reused for the records
-// read while the coarse clock shows the same tick (so a record near a
-// half second may be stamped with the second of a few milliseconds earlier).
-// It is kept only when the tick did not change during the call.
-uint32_t recordTime()
-{
-    thread_local int64_t cachedTick = -1;
-    thread_local int64_t cachedValue = 0;
-    const int64_t tick = coarseMillis();
-    if (tick == cachedTick)
-        return static_cast<uint32_t>(cachedValue);
-    const int64_t value = NowUnix();
-    if (coarseMillis() == tick) {
-        cachedTick = tick;
-        cachedValue = value;
-    }
-    return static_cast<uint32_t>(value);
-}
-
-} // namespace
 
 void TTickContainer::ApplyTick(TTickRec Tick)
 {
     if (Tick.Bid == 0)
         return;
-    Tick.Time = recordTime();
-    applyStamped(Tick);
-}
-
-void TTickContainer::applyStamped(const TTickRec& Tick)
-{
+    Tick.Time = static_cast<uint32_t>(NowUnix());
     std::lock_guard lock(Mutex());
     if (!m_active)
         return;

@@ -157,9 +157,6 @@ public:
     void ApplyTick(TTickRec Tick);
 
 private:
-    // ApplyTick once the record has its time.
-    void applyStamped(const TTickRec& Tick);
-
     std::unique_ptr<TTickLink> m_link;
     bool m_active = false;
     std::recursive_mutex m_listenerLock;

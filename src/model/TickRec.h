@@ -58,11 +58,6 @@ struct TTickRec {
     static TTickRec Decode(const uint8_t* P)
     {
         TTickRec r;
-        if constexpr (std::endian::native == std::endian::little && sizeof(double) == 8) {
-            // The fields sit at their wire offsets: one copy of the 45 bytes.
-            std::memcpy(static_cast<void*>(&r), P, kSize);
-            return r;
-        }
         std::memcpy(r.Symbol, P, 8);
         r.Bid = loadDouble(P + 8);
         r.Ask = loadDouble(P + 16);

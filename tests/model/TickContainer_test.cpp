@@ -2,7 +2,6 @@
 #include "ModelTestUtil.h"
 
 #include "model/CustBills.h"
-#include "model/Keys.h"
 #include "model/TickContainer.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,8 @@
-// The quote path finds products and symbols through indexes by symbol and
-// rounds without the library call. These tests hold them against the plain
-// rules: the first match in list order, every match for the conversion
-// prices, std::nearbyint bit for bit.
+// The quote path's lookups and roundings held against the plain rules: the
+// first match in list order, every match for the conversion prices,
+// RoundTo to the last bit.
 #include "ModelTestUtil.h"
 
-#include "model/Keys.h"
 #include "model/PriceMath.h"
 #include "model/Products.h"
 #include "model/TickContainer.h"
@@ -24,93 +22,6 @@
 namespace zeb {
 namespace {
 
-// The byte-by-byte rules the word compares must give.
-bool sameTextByBytes(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (upper(static_cast<unsigned char>(A[i])) != upper(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
-}
-
-TEST(SymbolKeys, WordComparesAreTheByteRules)
-{
-    const struct {
-        const char* A;
-        const char* B;
-    } rows[] = {
-        { "", "" },
-        { "a", "A" },
-        { "a", "b" },
-        { "EURUSD", "eurusd" },
-        { "EURUSD", "EURUSE" },
-        { "USDX", "usdx" },
-        { "HKG33", "hkg33" },
-        { "XAUUSD1z", "xauusd1Z" },
-        { "@[`{", "`{@[" },
-        { "\xb9\xfa", "\x99\xda" }, // GBK bytes are not letters: no case folding
-        { "80001001", "80001001" },
-        { "DM100001", "dm100001" },
-        { "DM1000010", "dm1000010" },
-        { "a-long-bill-number-0001", "A-LONG-BILL-NUMBER-0001" },
-        { "AB", "ABC" },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.A) + " / " + row.B);
-        EXPECT_EQ(SameKey(row.A, row.B), sameTextByBytes(row.A, row.B));
-        EXPECT_EQ(SameBytes(row.A, row.B), std::string_view(row.A) == row.B);
-    }
-    // Exactly sized buffers, so that a read past a key's end is caught by the
-    // address sanitizer; letters, their neighbours and high bytes.
-    std::mt19937_64 random(13);
-    const char alphabet[]
-        = { 'a', 'A', 'z', 'Z', '@', '[', '`', '{', '0', char(0xc1), char(0xe1), char(0xfa) };
-    for (int i = 0; i < 20000; ++i) {
-        const std::size_t n = random() % 12;
-        std::vector<char> a(n), b(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            a[k] = alphabet[random() % sizeof alphabet];
-            // Mostly the same letter in either case, so that matches are common.
-            const unsigned pick = unsigned(random() % 4);
-            b[k] = pick == 0                              ? alphabet[random() % sizeof alphabet]
-                : pick == 1 && a[k] >= 'a' && a[k] <= 'z' ? char(a[k] - 32)
-                                                          : a[k];
-        }
-        const std::string_view va(a.data(), n), vb(b.data(), n);
-        ASSERT_EQ(SameKey(va, vb), sameTextByBytes(va, vb)) << i;
-        ASSERT_EQ(SameBytes(va, vb), va == vb) << i;
-    }
-}
-
-TEST(PriceMath, NearestEvenIsNearbyint)
-{
-    const double big = 4503599627370496.0; // 2^52
-    const double rows[] = { 0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.3, 1e-310,
-        -1e-310, 2.4999, 12345.5, -12346.5, big - 0.5, big - 1.5, -(big - 0.5), big, big + 1, 1e300, -1e300,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::denorm_min(), 2147483647.5, -2147483648.5 };
-    for (double x : rows) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(std::bit_cast<uint64_t>(NearestEven(x)), std::bit_cast<uint64_t>(std::nearbyint(x)));
-    }
-    EXPECT_TRUE(std::isnan(NearestEven(std::nan(""))));
-    std::mt19937_64 random(11);
-    std::uniform_real_distribution<double> price(-200000, 200000);
-    for (int i = 0; i < 100000; ++i) {
-        // Random bit patterns, prices, and prices divided as RoundTo does.
-        const double xs[] = { std::bit_cast<double>(random()), price(random), price(random) / 0.0001 };
-        for (double x : xs) {
-            if (std::isnan(x))
-                continue;
-            ASSERT_EQ(std::bit_cast<uint64_t>(NearestEven(x)), std::bit_cast<uint64_t>(std::nearbyint(x)))
-                << x;
-        }
-    }
-}
-
 TEST(PriceMath, RoundToDecimalsIsRoundTo)
 {
     std::mt19937_64 random(5);
@@ -126,7 +37,7 @@ TEST(PriceMath, RoundToDecimalsIsRoundTo)
     EXPECT_EQ(RoundInt32(1e12), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(RoundInt32(-1e12), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(RoundInt32(std::nan("")), 0);
-    // Around the ends of the range, where the processor's conversion gives up.
+    // Around the ends of the range.
     const struct {
         double X;
         int32_t Expected;
@@ -152,7 +63,7 @@ TEST(PriceMath, RoundToDecimalsIsRoundTo)
 const TProductItem* plainFirst(const TProducts& List, std::string_view Symbol)
 {
     for (int i = 0; i < List.Count(); ++i)
-        if (SameKey(List[i]->Symbol, Symbol))
+        if (SameText(List[i]->Symbol, Symbol))
             return List[i];
     return nullptr;
 }
@@ -162,7 +73,7 @@ double plainUSDPrice(const TProducts& List, std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < List.Count(); ++i) {
         const TProductItem* p = List[i];
-        if (!SameKey(p->Symbol, Symbol))
+        if (!SameText(p->Symbol, Symbol))
             continue;
         if (p->itype == 1)
             result = p->Bid;
@@ -179,7 +90,7 @@ double plainMUSDPrice(const TProducts& List, std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < List.Count(); ++i) {
         const TProductItem* p = List[i];
-        if (!SameKey(p->Symbol, Symbol))
+        if (!SameText(p->Symbol, Symbol))
             continue;
         if (p->itype != 1)
             return 0;
@@ -190,7 +101,7 @@ double plainMUSDPrice(const TProducts& List, std::string_view Symbol)
 
 // The product list changed between two quotes: every lookup answers as the
 // plain search over the list as it now is.
-TEST(ProductIndex, FollowsTheListBetweenQuotes)
+TEST(ProductLookup, FollowsTheListBetweenQuotes)
 {
     const char* const symbols[]
         = { "EURUSD", "USDJPY", "GBPUSD", "XAUUSD", "EURJPY", "AUDUSD", "NOSUCH", "LONGSYMBOL1", "" };
@@ -284,9 +195,9 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
     }
 }
 
-// The quote store finds a symbol by its index, whatever changed since the
-// last record.
-TEST(TickIndex, FollowsTheSymbols)
+// The quote store finds a record's symbol whatever changed since the last
+// record.
+TEST(TickLookup, FollowsTheSymbols)
 {
     struct Recorder : TCollectionEx, TQuoteListener {
         std::unique_ptr<TCollectionItemEx> NewItem() const override
