@@ -6,8 +6,9 @@
 // Baseline measured in the same run (BM_Floor): decode the same frames and
 // store each record's bid in the matching product (found by the product list's
 // own lookup), nothing more. Both report ns_per_record; BM_PipelineOverFloor
-// runs them in turn and reports both and their ratio. The goal is the
-// pipeline within 5x of the floor.
+// runs them in turn and reports both and their ratio. It shows the model's
+// own share of a quote; the goal that counts is the whole terminal's
+// (bench_terminal).
 #include "model/CustBills.h"
 #include "model/TickContainer.h"
 

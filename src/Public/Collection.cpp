@@ -140,7 +140,6 @@ TCollectionItemEx* TCollectionEx::Insert(int Index)
     item->m_collection = this;
     TCollectionItemEx* raw = item.get();
     m_items.insert(m_items.begin() + Index, std::move(item));
-    ++m_version;
     return raw;
 }
 
@@ -149,13 +148,11 @@ void TCollectionEx::Delete(int Index)
     if (Index < 0 || Index >= Count())
         throwIndexError(Index);
     m_items.erase(m_items.begin() + Index);
-    ++m_version;
 }
 
 void TCollectionEx::Clear()
 {
     m_items.clear();
-    ++m_version;
 }
 
 void TCollectionEx::throwIndexError(int Index)

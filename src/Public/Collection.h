@@ -5,7 +5,6 @@
 // to a dataset.
 
 #include "Public/Props.h"
-#include "Public/ReentrantLock.h"
 #include "Public/Serializer.h"
 
 #include <cstdint>
@@ -85,18 +84,13 @@ public:
     void Delete(int Index);
     void Clear();
     int Count() const { return static_cast<int>(m_items.size()); }
-    // Throws std::out_of_range outside 0..Count-1; inline, as the quote path
-    // walks lists item by item.
+    // Throws std::out_of_range outside 0..Count-1.
     TCollectionItemEx* Items(int Index) const
     {
         if (static_cast<unsigned>(Index) >= m_items.size())
             throwIndexError(Index);
         return m_items[static_cast<std::size_t>(Index)].get();
     }
-    // Changes whenever an item is added, inserted, deleted or the list is
-    // cleared or assigned: a cache built over the items (an index by symbol,
-    // say) is valid while the version it was built at is the current one.
-    uint64_t Version() const { return m_version; }
     int IndexOf(const TCollectionItemEx* Item) const;
     // Replaces all items by copies of Source's items (item by item AssignTo).
     void Assign(const TCollectionEx& Source);
@@ -105,7 +99,7 @@ public:
 
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
-    TReentrantLock& Mutex() { return m_lock; }
+    std::recursive_mutex& Mutex() { return m_lock; }
 
     virtual void LoadFromFile();
     virtual bool LoadFromStream(const TMemoryStream& Stream);
@@ -123,8 +117,7 @@ private:
     [[noreturn]] static void throwIndexError(int Index);
 
     std::vector<std::unique_ptr<TCollectionItemEx>> m_items;
-    TReentrantLock m_lock;
-    uint64_t m_version = 0;
+    std::recursive_mutex m_lock;
 };
 
 class TCollectionDBEx : public TCollectionEx {

@@ -1,6 +1,5 @@
 #include "model/PriceMath.h"
 
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -15,14 +14,6 @@ int64_t Trunc(double X)
     if (X < -9223372036854775808.0)
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(X);
-}
-
-std::array<double, 61> PowersOfTenTable()
-{
-    std::array<double, 61> t {};
-    for (int i = 0; i < 61; ++i)
-        t[static_cast<std::size_t>(i)] = std::pow(10.0, i - 30);
-    return t;
 }
 
 } // namespace zeb

@@ -11,16 +11,8 @@ public:
 
     // The name the store logs when the listener throws.
     virtual const char* ClassName() const { return "TQuoteListener"; }
-    // Called by the quote store on its listeners; nothing here.
+    // Called by the quote store for each accepted record; nothing here.
     virtual void UpdateTick(const TTickRec& Tick) { (void)Tick; }
-    // What the quote store calls: the record with the store's resolution of
-    // its symbol, for a listener that can find its data by it. UpdateTick
-    // here.
-    virtual void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key)
-    {
-        (void)Key;
-        UpdateTick(Tick);
-    }
 };
 
 } // namespace zeb

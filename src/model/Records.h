@@ -7,7 +7,6 @@
 // Text fields hold the raw GBK bytes as they came.
 
 #include "Public/Collection.h"
-#include "model/Keys.h"
 
 #include <cstdint>
 #include <string>
@@ -44,10 +43,8 @@ public:
     int32_t State = 0;
 };
 
-// Aligned to a cache line like TCustBillItem: the prices and rates a quote
-// writes and the bills read fill the first line, the symbol and the cross
-// references the next two. The wire order is the table's.
-class alignas(64) TProductItem : public TCollectionDBItem {
+// The wire order is the property table's, not this one.
+class TProductItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TProductItem)
 public:
     int32_t itype = 0;
@@ -203,45 +200,14 @@ public:
     double RiskRate() const;
 
 private:
-    // What RecalcIfChanged keeps between quotes so that a quote costs the
-    // bills of its symbol and not the whole list: the sums that quotes do not
-    // move (in list order), and the floating profit per symbol group of the
-    // open positions, added up in a fixed tree so that one group's change
-    // costs the path to the root and the total never depends on the order
-    // the quotes came in. Valid for one grouping (TCustBills::GroupsStamp)
-    // and one CustId; anything else starts over with a full walk.
     struct TSums {
         int64_t Count = 0, Amount = 0, Qty = 0;
         double MTMpl = 0, Prms = 0, Comm = 0, Margin = 0;
     };
-    struct TPositionsCache {
-        uint64_t Stamp = 0; // 0: nothing cached
-        std::string CustId;
-        TSums Fixed; // all but MTMpl
-        std::vector<uint64_t> Gens; // per group, as last summed
-        std::vector<char> AllMine; // per group: every bill is this account's
-        // Group g's profit at Tree[Leaves + g]; each node above is the sum of
-        // its two children, Tree[1] the total.
-        std::vector<double> Tree;
-        std::size_t Leaves = 0;
-        uint64_t Touches = 0; // the positions' group recomputations seen
-    };
-    struct TPendingCache {
-        uint64_t Stamp = 0;
-        std::string CustId;
-        int64_t Count = 0;
-        double MarginBase = 0; // the positions' margin the walk started from
-        double Margin = 0;
-    };
-    void recalcFast();
-    // Sums group G's profit again into the cache.
-    void sumGroup(std::size_t G);
     void applySums(const TSums& S);
 
     TCustBills* m_positions = nullptr;
     TCustBills* m_pending = nullptr;
-    TPositionsCache m_posCache;
-    TPendingCache m_pendCache;
 };
 
 class TCompanyItem : public TCollectionDBItem {
@@ -293,12 +259,8 @@ public:
 
 // Open positions, pending orders and order requests.
 //
-// Aligned to a cache line, and the fields a quote reads and writes on every
-// bill of its symbol declared first: after the 16 bytes of the bases they
-// fill exactly the object's first line, so a quote costs one line per bill.
-// The fields the account computation's full walk reads follow. The wire
-// order comes from the property table, not from this order.
-class alignas(64) TCustBillItem : public TCollectionDBItem {
+// The wire order comes from the property table, not from this order.
+class TCustBillItem : public TCollectionDBItem {
     ZEB_PERSISTENT(TCustBillItem)
 public:
     int32_t itype = 0;

@@ -50,7 +50,7 @@ bool TSYSParams::FindParam(std::string_view ParamId, TSYSParamItem*& Item)
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
         TSYSParamItem* p = Items(i);
-        if (SameKey(p->ParamId, ParamId)) {
+        if (SameText(p->ParamId, ParamId)) {
             Item = p;
             return true;
         }

@@ -3,52 +3,11 @@
 #include "Public/Codec.h"
 #include "Public/Log.h"
 #include "Public/Utils.h"
-#include "model/Keys.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <ctime>
 #include <stdexcept>
 
 namespace zeb {
-
-namespace {
-
-uint32_t recordTime();
-
-// The 45-byte record at P with Time in place of its own. Its 48 bytes are
-// written as three 16-byte stores where the processor allows, so that the
-// copies made of it next (into the history) read back whole stores instead
-// of waiting for pieces of several.
-TTickRec decodeStamped(const uint8_t* P, uint32_t Time)
-{
-#if defined(__SSE2__)
-    if constexpr (std::endian::native == std::endian::little) {
-        TTickRec r;
-        uint64_t low = 0;
-        std::memcpy(&low, P + 32, 8);
-        const uint64_t tail = uint64_t(Time) | uint64_t(P[44]) << 32;
-        auto* out = reinterpret_cast<unsigned char*>(&r);
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P)));
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(out + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 16)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
-            _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(low)));
-        return r;
-    }
-#endif
-    TTickRec r = TTickRec::Decode(P);
-    r.Time = Time;
-    return r;
-}
-
-} // namespace
 
 const TPropTable& TSymbolTicks::ClassProps()
 {
@@ -64,34 +23,13 @@ const TPropTable& TSymbolTicks::ClassProps()
     return table;
 }
 
-void TSymbolTicks::addTickSlow(const TTickRec& Tick)
+void TSymbolTicks::AddTick(const TTickRec& Tick)
 {
     std::lock_guard lock(TickLock());
-    const std::size_t max = m_maxTicks > 0 ? static_cast<std::size_t>(m_maxTicks) : 0;
-    if (max == 0 || m_ticks.size() < max) {
-        if (m_first != 0) {
-            std::rotate(
-                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
-            m_first = 0;
-        }
-        if (max != 0 && m_ticks.capacity() < max)
-            m_ticks.reserve(max);
-        m_ticks.push_back(Tick);
-    } else {
-        if (m_ticks.size() > max) {
-            // MaxTicks was lowered: keep the newest.
-            std::rotate(
-                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_first), m_ticks.end());
-            m_ticks.erase(
-                m_ticks.begin(), m_ticks.begin() + static_cast<std::ptrdiff_t>(m_ticks.size() - max));
-            m_first = 0;
-        }
-        // Full: the new record takes the oldest one's place.
-        m_ticks[m_first] = Tick;
-        if (++m_first == m_ticks.size())
-            m_first = 0;
-    }
-    m_ring = max != 0 && m_ticks.size() == max ? m_ticks.data() : nullptr;
+    m_ticks.push_back(Tick);
+    if (m_maxTicks > 0)
+        while (m_ticks.size() > static_cast<std::size_t>(m_maxTicks))
+            m_ticks.pop_front();
 }
 
 int TSymbolTicks::TickCount()
@@ -105,7 +43,7 @@ TTickRec TSymbolTicks::Tick(int Index)
     std::lock_guard lock(TickLock());
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_ticks.size())
         throw std::out_of_range("TSymbolTicks::Tick");
-    return m_ticks[(m_first + static_cast<std::size_t>(Index)) % m_ticks.size()];
+    return m_ticks[static_cast<std::size_t>(Index)];
 }
 
 bool TSymbolTicks::LastTick(TTickRec& Tick)
@@ -113,7 +51,7 @@ bool TSymbolTicks::LastTick(TTickRec& Tick)
     std::lock_guard lock(TickLock());
     if (m_ticks.empty())
         return false;
-    Tick = m_ticks[(m_first + m_ticks.size() - 1) % m_ticks.size()];
+    Tick = m_ticks.back();
     return true;
 }
 
@@ -157,7 +95,7 @@ bool TTickContainer::FindSymbol(std::string_view Symbol, TSymbolTicks*& Item)
 {
     std::lock_guard lock(Mutex());
     for (int i = 0; i < Count(); ++i) {
-        if (SameKey(Items(i)->Symbol, Symbol)) {
+        if (SameText(Items(i)->Symbol, Symbol)) {
             Item = Items(i);
             return true;
         }
@@ -193,14 +131,14 @@ bool TTickContainer::WriteToBuf(uint8_t* Buf, std::size_t MaxLen, std::size_t& L
 
 void TTickContainer::AddListener(TQuoteListener* Listener)
 {
-    std::lock_guard lock(Mutex());
+    std::lock_guard lock(m_listenerLock);
     if (std::find(m_listeners.begin(), m_listeners.end(), Listener) == m_listeners.end())
         m_listeners.push_back(Listener);
 }
 
 void TTickContainer::RemoveListener(TQuoteListener* Listener)
 {
-    std::lock_guard lock(Mutex());
+    std::lock_guard lock(m_listenerLock);
     auto it = std::find(m_listeners.begin(), m_listeners.end(), Listener);
     if (it != m_listeners.end())
         m_listeners.erase(it);
@@ -246,116 +184,29 @@ void TTickContainer::OnIPClientRecvDataX(std::size_t Length, const uint8_t* Data
         WriteLog("TTickContainer.OnIPClientRecvDataX  Failed");
         return;
     }
-    // The collection lock is taken once for the whole message: each record
-    // is still applied under it, and another thread sees a message applied
-    // whole or not at all. The records of one message arrived together and
-    // share one reading of the clock.
-    std::lock_guard lock(Mutex());
-    const uint32_t time = recordTime();
-    for (std::size_t off = 0; off < Length; off += TTickRec::kSize) {
-        const TTickRec tick = decodeStamped(Data + off, time);
-        if (tick.Bid != 0)
-            applyStamped(tick);
-    }
+    for (std::size_t off = 0; off < Length; off += TTickRec::kSize)
+        ApplyTick(TTickRec::Decode(Data + off));
 }
-
-namespace {
-
-// The coarse clock: it costs no hardware read, and it advances once per
-// kernel tick (a few milliseconds).
-int64_t coarseMillis()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// A record's time is NowUnix(), the local time rounded to the second; its
-// conversion through the local time costs more than the rest of a record's
-// handling, and quotes come in bursts. A result is reused for the records
-// read while the coarse clock shows the same tick (so a record near a
-// half second may be stamped with the second of a few milliseconds earlier).
-// It is kept only when the tick did not change during the call.
-uint32_t recordTime()
-{
-    thread_local int64_t cachedTick = -1;
-    thread_local int64_t cachedValue = 0;
-    const int64_t tick = coarseMillis();
-    if (tick == cachedTick)
-        return static_cast<uint32_t>(cachedValue);
-    const int64_t value = NowUnix();
-    if (coarseMillis() == tick) {
-        cachedTick = tick;
-        cachedValue = value;
-    }
-    return static_cast<uint32_t>(value);
-}
-
-} // namespace
 
 void TTickContainer::ApplyTick(TTickRec Tick)
 {
     if (Tick.Bid == 0)
         return;
-    Tick.Time = recordTime();
+    Tick.Time = static_cast<uint32_t>(NowUnix());
     std::lock_guard lock(Mutex());
-    applyStamped(Tick);
-}
-
-void TTickContainer::applyStamped(const TTickRec& Tick)
-{
-    std::size_t len = 0;
-    const uint64_t packed = PackRecordKey(Tick.Symbol, len);
     if (!m_active)
         return;
-    int index = -1;
-    if (TSymbolTicks* item = symbolOf(std::string_view(Tick.Symbol, len), packed, index)) {
-        item->addTickHeld(Tick); // the collection lock is its TickLock()
-        TTickKey key;
-        key.Packed = packed;
-        key.Len = static_cast<uint32_t>(len);
-        if (index >= 0)
-            key.Number = static_cast<uint32_t>(index);
-        dispatch(Tick, key);
-    }
-}
-
-TSymbolTicks* TTickContainer::symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index)
-{
-    Index = -1;
-    if (m_indexVersion != Version()) {
-        const bool named
-            = m_index.Build(Count(), [this](int I) -> std::string_view { return Items(I)->Symbol; });
-        m_indexVersion = named ? Version() : ~uint64_t(0);
-    }
-    const int i = m_index.First(Packed, Symbol.size());
-    if (i >= 0 && SameKey(Items(i)->Symbol, Symbol)) {
-        Index = i;
-        return Items(i);
-    }
-    // Not indexed (or renamed since): the search in collection order, and a
-    // fresh index next time when that finds what the index missed.
-    for (int k = 0; k < Count(); ++k) {
-        if (SameKey(Items(k)->Symbol, Symbol)) {
-            m_indexVersion = ~uint64_t(0);
-            Index = k;
-            return Items(k);
-        }
-    }
-    if (i >= 0)
-        m_indexVersion = ~uint64_t(0);
-    return nullptr;
+    TSymbolTicks* item = nullptr;
+    if (!FindSymbol(Tick.SymbolView(), item))
+        return;
+    item->AddTick(Tick);
+    DoUpdateTick(Tick, item->DSymbol);
 }
 
 void TTickContainer::DoUpdateTick(const TTickRec& Tick, const std::string& DSymbol)
 {
     (void)DSymbol; // the listeners find their data by the record's symbol
-    std::lock_guard lock(Mutex());
-    dispatch(Tick, RecordKey(Tick));
-}
-
-void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
-{
+    std::lock_guard lock(m_listenerLock);
     // By index: a listener that removes one from inside UpdateTick (which it
     // must not) makes the loop skip an entry instead of crashing.
     for (std::size_t i = 0; i < m_listeners.size(); ++i) {
@@ -363,7 +214,7 @@ void TTickContainer::dispatch(const TTickRec& Tick, const TTickKey& Key)
         if (!m_active || !listener)
             continue;
         try {
-            listener->UpdateTickKeyed(Tick, Key);
+            listener->UpdateTick(Tick);
         } catch (...) {
             WriteLog(std::string("!!! Except TTickContainer.DoUpdateTick  ") + listener->ClassName());
         }
@@ -380,11 +231,6 @@ void TTickUpdateObserver::UpdateTick(const TTickRec& Tick)
     std::lock_guard lock(Mutex());
     if (OnUpdateTick)
         OnUpdateTick(this, Tick);
-}
-
-void TTickUpdateObserver::UpdateTickKeyed(const TTickRec& Tick, const TTickKey&)
-{
-    TTickUpdateObserver::UpdateTick(Tick);
 }
 
 } // namespace zeb

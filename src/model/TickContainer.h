@@ -3,22 +3,21 @@
 // accepted quote is handed to.
 //
 // Locks (all recursive), in this order when nested:
-//   1. the container's collection lock, held while a message's records are
-//      applied, listeners included. It also guards each symbol's history and
-//      the listener list: appending a record and running the listeners take
-//      it again, which for the thread that holds it is a plain load and no
-//      second locked instruction. A listener must not add or remove
-//      listeners from inside UpdateTick.
-//   2. each listener's own collection lock, taken inside UpdateTick.
+//   1. the container's collection lock, held while a record is applied,
+//      listeners included;
+//   2. each symbol's history lock (TickLock), while a record is appended or
+//      the history read; released before the listeners run;
+//   3. the listener-list lock, held while the listeners run: a listener must
+//      not add or remove listeners from inside UpdateTick. Each listener
+//      takes its own collection lock inside UpdateTick.
 
-#include "model/Keys.h"
 #include "model/Protocol.h"
 #include "model/QuoteListener.h"
-#include "model/SymbolIndex.h"
 #include "model/TickRec.h"
 
 #include "Public/Collection.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,43 +62,17 @@ private:
     TTickReceiver* m_receiver = nullptr;
 };
 
-// One tradable symbol and its last quotes, oldest first.
-//
-// Aligned to a cache line, with all that a record of the symbol touches in
-// the first: the name it is found by and, once the history is full, where
-// the next record goes. The history is guarded by the container's collection
-// lock (TickLock); an item outside a container has a lock of its own.
-class alignas(64) TSymbolTicks : public TCollectionItemEx {
+// One tradable symbol and its last quotes, oldest first, guarded by the
+// symbol's own lock (TickLock).
+class TSymbolTicks : public TCollectionItemEx {
     ZEB_PERSISTENT(TSymbolTicks)
 public:
     std::string Symbol;
 
 private:
     int32_t m_maxTicks = 30;
-    // A ring once m_maxTicks records are kept: m_first is the oldest.
-    uint32_t m_first = 0;
-    // m_ticks.data() while the history holds exactly m_maxTicks (> 0)
-    // records, else null.
-    TTickRec* m_ring = nullptr;
-    std::vector<TTickRec> m_ticks;
-    TReentrantLock m_tickLock; // an item outside a container only
-
-    // AddTick while the history is not yet full or MaxTicks changed.
-    void addTickSlow(const TTickRec& Tick);
-    // AddTick with TickLock() held: the container's quote path holds it for
-    // the whole message.
-    friend class TTickContainer;
-    void addTickHeld(const TTickRec& Tick)
-    {
-        // Full, the usual case: the new record takes the oldest one's place.
-        if (m_ring) {
-            m_ring[m_first] = Tick;
-            if (++m_first == static_cast<uint32_t>(m_maxTicks))
-                m_first = 0;
-            return;
-        }
-        addTickSlow(Tick);
-    }
+    std::deque<TTickRec> m_ticks;
+    std::recursive_mutex m_tickLock;
 
 public:
     std::string DSymbol;
@@ -114,24 +87,15 @@ public:
     {
         std::lock_guard lock(TickLock());
         m_maxTicks = Value;
-        m_ring = nullptr;
     }
     // Appends a copy, dropping the oldest beyond MaxTicks (when > 0).
-    void AddTick(const TTickRec& Tick)
-    {
-        std::lock_guard lock(TickLock());
-        addTickHeld(Tick);
-    }
+    void AddTick(const TTickRec& Tick);
     int TickCount();
     // 0 is the oldest kept record; std::out_of_range outside 0..TickCount()-1.
     TTickRec Tick(int Index);
     // False when no record is kept; Tick is then left as it was.
     bool LastTick(TTickRec& Tick);
-    TReentrantLock& TickLock()
-    {
-        TCollectionEx* owner = Collection();
-        return owner ? owner->Mutex() : m_tickLock;
-    }
+    std::recursive_mutex& TickLock() { return m_tickLock; }
 };
 
 class TTickContainer : public TCollectionOf<TSymbolTicks>, public TTickReceiver {
@@ -193,33 +157,10 @@ public:
     void ApplyTick(TTickRec Tick);
 
 private:
-    // ApplyTick once the record has its time; under the collection lock.
-    void applyStamped(const TTickRec& Tick);
-    // The first symbol of a record's symbol (Packed: its PackKey) and its
-    // position (Index), or null: through an index built when the items last
-    // changed, each hit checked by name.
-    TSymbolTicks* symbolOf(std::string_view Symbol, uint64_t Packed, int& Index)
-    {
-        if (m_indexVersion == Version()) {
-            const int i = m_index.First(Packed, Symbol.size());
-            if (i >= 0 && SameKey(Items(i)->Symbol, Symbol)) {
-                Index = i;
-                return Items(i);
-            }
-        }
-        return symbolOfSlow(Symbol, Packed, Index);
-    }
-    // Hands one record to every listener in order (see DoUpdateTick); under
-    // the collection lock.
-    void dispatch(const TTickRec& Tick, const TTickKey& Key);
-    // symbolOf with the index rebuilt first or found wrong.
-    TSymbolTicks* symbolOfSlow(std::string_view Symbol, uint64_t Packed, int& Index);
-
     std::unique_ptr<TTickLink> m_link;
     bool m_active = false;
-    TSymbolIndex m_index;
-    uint64_t m_indexVersion = ~uint64_t(0);
-    std::vector<TQuoteListener*> m_listeners; // under the collection lock
+    std::recursive_mutex m_listenerLock;
+    std::vector<TQuoteListener*> m_listeners; // under m_listenerLock
 };
 
 // The quote listener of a window or dialog: a collection with no items that
@@ -229,8 +170,6 @@ public:
     const char* ClassName() const override { return "TTickUpdateObserver"; }
     std::unique_ptr<TCollectionItemEx> NewItem() const override;
     void UpdateTick(const TTickRec& Tick) override;
-    // The store's entry point: straight to UpdateTick, which needs no key.
-    void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key) override;
 
     std::function<void(TTickUpdateObserver* Sender, const TTickRec& Tick)> OnUpdateTick;
 };

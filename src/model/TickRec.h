@@ -28,8 +28,6 @@
 
 namespace zeb {
 
-class TProductItem;
-
 struct TTickRec {
     char Symbol[8] = {};
     double Bid = 0;
@@ -60,11 +58,6 @@ struct TTickRec {
     static TTickRec Decode(const uint8_t* P)
     {
         TTickRec r;
-        if constexpr (std::endian::native == std::endian::little && sizeof(double) == 8) {
-            // The fields sit at their wire offsets: one copy of the 45 bytes.
-            std::memcpy(static_cast<void*>(&r), P, kSize);
-            return r;
-        }
         std::memcpy(r.Symbol, P, 8);
         r.Bid = loadDouble(P + 8);
         r.Ask = loadDouble(P + 16);
@@ -108,23 +101,6 @@ private:
         for (int i = 0; i < 8; ++i)
             P[i] = static_cast<uint8_t>(v >> (8 * i));
     }
-};
-
-// A record's symbol as the quote store resolved it, handed to the listeners
-// beside the record: they need not pack it again, and may remember what they
-// found for it in a slot per store position. A slot says which key it holds,
-// so a position whose symbol changed is a miss, not a wrong hit.
-struct TTickKey {
-    static constexpr uint32_t kNoNumber = ~uint32_t(0);
-    uint64_t Packed = 0; // PackRecordKey of the record's symbol
-    uint32_t Len = 0; // the symbol's length
-    uint32_t Number = kNoNumber; // the symbol's position in the store
-    // The product a product list applied this record to, filled in by that
-    // list as it runs (the listeners after it, within this one record, may
-    // take it instead of looking it up again): which list, at which version.
-    mutable const TProductItem* Product = nullptr;
-    mutable const void* ProductList = nullptr;
-    mutable uint64_t ProductListVersion = 0;
 };
 
 static_assert(offsetof(TTickRec, Bid) == 8 && offsetof(TTickRec, Ask) == 16 && offsetof(TTickRec, High) == 24

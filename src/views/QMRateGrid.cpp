@@ -52,7 +52,7 @@ void TQMRateGrid::SetProducts(TProducts* Products)
 void TQMRateGrid::rebuild()
 {
     {
-        std::unique_lock<TReentrantLock> plock;
+        std::unique_lock<std::recursive_mutex> plock;
         if (m_products)
             plock = std::unique_lock(m_products->Mutex());
         std::lock_guard lock(m_lock);

@@ -440,27 +440,12 @@ TEST(CollectionDataSet, ExportByFieldName)
     EXPECT_FALSE(list.SaveToDataSet(&ds));
 }
 
-TEST(CollectionVersion, ChangesWithTheItemsOnly)
+
+TEST(CollectionItems, OutsideTheListThrows)
 {
     TNotes list;
-    struct Step {
-        const char* name;
-        std::function<void()> act;
-        bool changes;
-    };
-    const Bytes two = notes({ { 1, "a" }, { 2, "b" } });
-    const Step steps[] = {
-        { "Add", [&] { list.Add(); }, true },
-        { "Insert", [&] { list.Insert(0); }, true },
-        { "field change", [&] { list[0]->FId = 5; }, false },
-        { "Delete", [&] { list.Delete(0); }, true },
-        { "ReadFromBuf", [&] { list.ReadFromBuf(two.data(), two.size(), false, false); }, true },
-        { "Clear", [&] { list.Clear(); }, true },
-    };
-    for (const Step& s : steps) {
-        uint64_t before = list.Version();
-        s.act();
-        EXPECT_EQ(list.Version() != before, s.changes) << s.name;
-    }
+    list.Add();
+    list.Delete(0);
     EXPECT_THROW(list.Items(0), std::out_of_range);
+    EXPECT_THROW(list.Items(-1), std::out_of_range);
 }

@@ -1,11 +1,9 @@
-// The quote path works from an index of the bills by symbol and keeps the
-// account sums per symbol between quotes. These tests hold both against the
-// plain rules: every bill of the quoted symbol recomputed, and the account
-// figures of a full walk over the lists.
+// Quotes through the product list, the bill lists and the account, held
+// against the plain rules: every bill of the quoted symbol recomputed, and
+// the account figures of a full walk over the lists.
 #include "ModelTestUtil.h"
 
 #include "model/CustBills.h"
-#include "model/Keys.h"
 
 #include <gtest/gtest.h>
 
@@ -66,20 +64,13 @@ public:
     }
 
     // Products, then the bill lists, then the window: one quote as the store
-    // hands it on, keyed by the symbol's position in the store. Symbols of
-    // the table keep their own positions; any other symbol shares position
-    // 7, so that different symbols meet in one slot of the lists' memory.
+    // hands it on.
     void quote(const std::string& Symbol, double Bid)
     {
         const TTickRec t = test::makeTick(Symbol, Bid, Bid + 0.0002);
-        TTickKey key = RecordKey(t);
-        key.Number = 7;
-        for (uint32_t i = 0; i < std::size(kSymbols); ++i)
-            if (SameKey(kSymbols[i], Symbol))
-                key.Number = i;
-        products.UpdateTickKeyed(t, key);
-        positions.UpdateTickKeyed(t, key);
-        pending.UpdateTickKeyed(t, key);
+        products.UpdateTick(t);
+        positions.UpdateTick(t);
+        pending.UpdateTick(t);
         account.RecalcIfChanged();
     }
 
@@ -102,8 +93,7 @@ public:
         }
     }
 
-    // The account as the quote path left it against a full walk. The profit
-    // total is summed per symbol there, so it may differ in the last bits.
+    // The account as the quote path left it against a full walk.
     void expectAccountIsPlainWalk()
     {
         plain.IncludePendingMargin = account.IncludePendingMargin;
@@ -183,11 +173,10 @@ TEST_F(QuoteIndexTest, ListChangedBetweenQuotes)
                 T.positions.Assign(other);
             } },
         { "clear", [](QuoteIndexTest& T) { T.positions.Clear(); } },
-        { "edited in place, then told",
+        { "edited in place",
             [](QuoteIndexTest& T) {
                 T.positions[1]->usedMrg = 12345;
                 T.positions[1]->Symbol = "EURUSD";
-                T.positions.BillsEdited();
             } },
         { "account number changes", [](QuoteIndexTest& T) { T.account.CustId = T.plain.CustId = "9009"; } },
         { "pending margin counted", [](QuoteIndexTest& T) { T.account.IncludePendingMargin = true; } },
@@ -213,10 +202,10 @@ TEST_F(QuoteIndexTest, ListChangedBetweenQuotes)
     }
 }
 
-// The account figures of the quote path against the full walk: several
+// The account figures after each quote against the full walk: several
 // quotes between two recomputations, symbols in other letter case, bills of
 // other accounts, pending margin on and off.
-TEST_F(QuoteIndexTest, FastSumsEqualPlainWalk)
+TEST_F(QuoteIndexTest, AccountFollowsEveryQuote)
 {
     struct Row {
         const char* Name;
@@ -255,8 +244,7 @@ TEST_F(QuoteIndexTest, FastSumsEqualPlainWalk)
 }
 
 // Quotes the window did not see (several listeners' worth between two
-// recomputations): the account still sums every group a quote moved, be
-// they few or more than the positions remember by name.
+// recomputations): the account still sums every bill a quote moved.
 TEST_F(QuoteIndexTest, QuotesBetweenRecomputations)
 {
     for (int unseen : { 1, 3, 63, 64, 65, 300 }) {
@@ -275,8 +263,8 @@ TEST_F(QuoteIndexTest, QuotesBetweenRecomputations)
     }
 }
 
-// Two symbols met at one store position: each quote still reaches its own
-// symbol's bills and product, also after the lists changed in between.
+// Each quote reaches its own symbol's bills and product, also after the
+// lists changed in between.
 TEST_F(QuoteIndexTest, SymbolsSharingAStorePosition)
 {
     for (const char* s : { "AUDUSD", "NZDUSD" })
@@ -296,42 +284,33 @@ TEST_F(QuoteIndexTest, SymbolsSharingAStorePosition)
     expectAccountIsPlainWalk();
 }
 
-// The bill lists take the product the product list applied the record to
-// only while it is their own list, unchanged since: a product replaced by a
-// listener in between, or a different product list, is looked up again.
-TEST_F(QuoteIndexTest, ProductHandedOnOnlyFromTheirOwnUnchangedList)
+// The bill lists price a quote with the product the list holds at that
+// moment: a product replaced in between, or another product list, is the
+// one they read.
+TEST_F(QuoteIndexTest, BillsReadTheProductListAsItIs)
 {
     bill(positions, 1, "EURUSD");
     bill(pending, 2, "EURUSD");
     const TTickRec t = test::makeTick("EURUSD", 1.2, 1.2002);
-    TTickKey key = RecordKey(t);
-    key.Number = 0;
-    products.UpdateTickKeyed(t, key);
-    ASSERT_EQ(key.Product, products.ProductOf("EURUSD"));
+    products.UpdateTick(t);
 
-    products.Delete(0); // the product the key names is freed
+    products.Delete(0);
     TProductItem* replacement = test::addProduct(products, "EURUSD", 1, 4, 0.0001, 1.3, 1.3002);
     replacement->Rate = 1;
-    positions.UpdateTickKeyed(t, key);
-    pending.UpdateTickKeyed(t, key);
+    positions.UpdateTick(t);
+    pending.UpdateTick(t);
     expectBillsCurrent();
     EXPECT_EQ(positions[0]->ClosePrice, 1.3);
 
-    // Another list at the same version: only the list itself tells them apart.
     TProducts other;
-    for (int i = 0; other.Version() + 1 < products.Version(); ++i)
-        test::addProduct(other, "F" + std::to_string(i), 1, 4, 0.0001);
     test::addProduct(other, "EURUSD", 1, 4, 0.0001, 1.4, 1.4002)->Rate = 1;
-    ASSERT_EQ(other.Version(), products.Version());
     positions.SetLists(&other, &params);
-    key = RecordKey(t);
-    key.Number = 0;
-    products.UpdateTickKeyed(t, key);
-    positions.UpdateTickKeyed(t, key);
+    products.UpdateTick(t);
+    positions.UpdateTick(t);
     EXPECT_EQ(positions[0]->ClosePrice, 1.4);
 }
 
-// Bills of a symbol written in other letter case share one group, and a
+// Bills of a symbol written in other letter case are priced alike, and a
 // product added after the first quote is found.
 TEST_F(QuoteIndexTest, GroupsIgnoreLetterCaseAndFollowProducts)
 {
@@ -339,7 +318,6 @@ TEST_F(QuoteIndexTest, GroupsIgnoreLetterCaseAndFollowProducts)
     TCustBillItem* lower = bill(positions, 3, "eurUSD"); // both buys
     TCustBillItem* later = bill(positions, 5, "AUDUSD");
     quote("EURUSD", 1.2);
-    EXPECT_EQ(positions.SymbolGroups().size(), 2u);
     EXPECT_EQ(upper->ClosePrice, lower->ClosePrice);
     EXPECT_EQ(later->ClosePrice, 0);
 

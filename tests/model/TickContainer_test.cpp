@@ -2,7 +2,6 @@
 #include "ModelTestUtil.h"
 
 #include "model/CustBills.h"
-#include "model/Keys.h"
 #include "model/TickContainer.h"
 
 #include <gtest/gtest.h>
@@ -60,13 +59,7 @@ public:
         if (Throw)
             throw std::runtime_error("listener failed");
     }
-    void UpdateTickKeyed(const TTickRec& Tick, const TTickKey& Key) override
-    {
-        Keys.push_back(Key);
-        TQuoteListener::UpdateTickKeyed(Tick, Key);
-    }
     std::vector<TTickRec> Ticks;
-    std::vector<TTickKey> Keys;
     bool Throw = false;
 
 private:
@@ -179,25 +172,6 @@ TEST_F(TickTest, FieldsAndStampedTime)
 
 // The listeners are handed the store's resolution of the symbol: its packed
 // key and the symbol's position; a record handed on directly has none.
-TEST_F(TickTest, RecordsComeKeyedByTheSymbolsPosition)
-{
-    store.SetActive(true);
-    push({ test::makeTick("usdjpy", 150, 150.02), test::makeTick("XAUUSD12", 1900, 1900.5),
-        test::makeTick("EURUSD", 1.1, 1.2) });
-    ASSERT_EQ(recorder.Keys.size(), 3u);
-    const uint32_t positions[] = { 1, 2, 0 };
-    for (std::size_t i = 0; i < 3; ++i) {
-        std::size_t len = 0;
-        EXPECT_EQ(recorder.Keys[i].Packed, PackRecordKey(recorder.Ticks[i].Symbol, len)) << i;
-        EXPECT_EQ(recorder.Keys[i].Len, len) << i;
-        EXPECT_EQ(recorder.Keys[i].Number, positions[i]) << i;
-    }
-    store.DoUpdateTick(test::makeTick("EURUSD", 1.1, 1.2), "EURUSD.d");
-    ASSERT_EQ(recorder.Keys.size(), 4u);
-    EXPECT_EQ(recorder.Keys[3].Number, TTickKey::kNoNumber);
-    EXPECT_EQ(recorder.Keys[3].Len, 6u);
-}
-
 TEST_F(TickTest, DroppedRecords)
 {
     store.SetActive(true);

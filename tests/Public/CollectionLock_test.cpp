@@ -1,5 +1,6 @@
+// The collections' lock: re-entrant on one thread, exclusive between threads,
+// taken through the standard guards.
 #include "Public/Collection.h"
-#include "Public/ReentrantLock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +13,36 @@ using namespace zeb;
 
 namespace {
 
-TEST(ReentrantLock, NestsOnOneThread)
+struct TList : TCollectionOf<TCollectionItemEx> { };
+
+TEST(CollectionLock, NestsOnOneThread)
 {
-    TReentrantLock lock;
-    std::lock_guard outer(lock);
+    TList list;
+    std::lock_guard outer(list.Mutex());
     {
-        std::unique_lock inner(lock);
+        std::unique_lock inner(list.Mutex());
         EXPECT_TRUE(inner.owns_lock());
-        EXPECT_TRUE(lock.try_lock());
-        lock.unlock();
+        EXPECT_TRUE(list.Mutex().try_lock());
+        list.Mutex().unlock();
     }
     // Still held after the inner levels are released: another thread is kept out.
     bool other = true;
-    std::thread([&] { other = lock.try_lock(); }).join();
+    std::thread([&] { other = list.Mutex().try_lock(); }).join();
     EXPECT_FALSE(other);
 }
 
-TEST(ReentrantLock, ReleasedByTheLastUnlock)
+TEST(CollectionLock, ReleasedByTheLastUnlock)
 {
-    TReentrantLock lock;
-    lock.lock();
-    lock.lock();
-    lock.unlock();
-    lock.unlock();
+    TList list;
+    list.Lock();
+    list.Lock();
+    list.Unlock();
+    list.Unlock();
     bool other = false;
     std::thread([&] {
-        other = lock.try_lock();
+        other = list.Mutex().try_lock();
         if (other)
-            lock.unlock();
+            list.Mutex().unlock();
     }).join();
     EXPECT_TRUE(other);
 }
@@ -47,11 +50,12 @@ TEST(ReentrantLock, ReleasedByTheLastUnlock)
 // Several threads, nesting at varying depths, increment an unguarded counter
 // under the lock; any overlap would lose increments (and show under a race
 // detector).
-TEST(ReentrantLock, ExcludesOtherThreads)
+TEST(CollectionLock, ExcludesOtherThreads)
 {
     constexpr int kThreads = 4;
     constexpr int kRounds = 20000;
-    TReentrantLock lock;
+    TList list;
+    std::recursive_mutex& lock = list.Mutex();
     long counter = 0;
     int inside = 0;
     std::atomic<bool> overlap { false };
@@ -84,12 +88,11 @@ TEST(ReentrantLock, ExcludesOtherThreads)
     EXPECT_EQ(counter, long(kThreads) * kRounds);
 }
 
-// The collections' lock keeps the interface its users take it through.
-TEST(ReentrantLock, CollectionMutexWorksWithStandardGuards)
+// The lock keeps the interface its users take it through.
+TEST(CollectionLock, WorksWithStandardGuards)
 {
-    struct TList : TCollectionOf<TCollectionItemEx> { };
     TList list;
-    std::unique_lock<TReentrantLock> held;
+    std::unique_lock<std::recursive_mutex> held;
     held = std::unique_lock(list.Mutex());
     std::lock_guard again(list.Mutex());
     list.Lock();

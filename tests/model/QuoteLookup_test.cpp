@@ -1,10 +1,8 @@
-// The quote path finds products and symbols through indexes by symbol and
-// rounds without the library call. These tests hold them against the plain
-// rules: the first match in list order, every match for the conversion
-// prices, std::nearbyint bit for bit.
+// The quote path's lookups and roundings held against the plain rules: the
+// first match in list order, every match for the conversion prices,
+// RoundTo to the last bit.
 #include "ModelTestUtil.h"
 
-#include "model/Keys.h"
 #include "model/PriceMath.h"
 #include "model/Products.h"
 #include "model/TickContainer.h"
@@ -24,137 +22,6 @@
 namespace zeb {
 namespace {
 
-TEST(SymbolKeys, RecordKeyIsPackKeyOfTheRecordSymbol)
-{
-    const struct {
-        const char* Name;
-        char Bytes[8];
-    } rows[] = {
-        { "upper case", { 'E', 'U', 'R', 'U', 'S', 'D', 0, 0 } },
-        { "lower case", { 'e', 'u', 'r', 'u', 's', 'd', 0, 0 } },
-        { "8 characters, no terminator", { 'X', 'A', 'U', 'U', 'S', 'D', '1', 'z' } },
-        { "empty", { 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { "bytes after the terminator", { 'A', 'b', 0, 'c', 'D', 0x7f, char(0x80), 'e' } },
-        { "around the letters", { '@', 'A', 'Z', '[', '`', 'a', 'z', '{' } },
-        { "GBK bytes", { char(0xb9), char(0xfa), char(0xbd), char(0xf0), 'a', 0, 0, 0 } },
-        { "high bytes near the letters",
-            { char(0xe1), char(0xfa), char(0xc1), char(0xdb), char(0xff), 1, 0, 0 } },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        TTickRec t;
-        std::memcpy(t.Symbol, row.Bytes, 8);
-        uint64_t expected = 0;
-        ASSERT_TRUE(PackKey(t.SymbolView(), expected));
-        std::size_t len = 99;
-        EXPECT_EQ(PackRecordKey(t.Symbol, len), expected);
-        EXPECT_EQ(len, t.SymbolView().size());
-    }
-    std::mt19937_64 random(7);
-    for (int i = 0; i < 20000; ++i) {
-        TTickRec t;
-        uint64_t bits = random();
-        // Zero bytes and letters more often than uniform bytes would give.
-        for (char& c : t.Symbol) {
-            const unsigned pick = unsigned(bits & 7);
-            bits >>= 8;
-            c = pick == 0 ? 0 : pick < 4 ? char('A' + random() % 58) : char(random());
-        }
-        uint64_t expected = 0;
-        PackKey(t.SymbolView(), expected);
-        std::size_t len = 0;
-        ASSERT_EQ(PackRecordKey(t.Symbol, len), expected) << i;
-        ASSERT_EQ(len, t.SymbolView().size()) << i;
-    }
-}
-
-// The byte-by-byte rules the word compares must give.
-bool sameTextByBytes(std::string_view A, std::string_view B)
-{
-    if (A.size() != B.size())
-        return false;
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (upper(static_cast<unsigned char>(A[i])) != upper(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
-}
-
-TEST(SymbolKeys, WordComparesAreTheByteRules)
-{
-    const struct {
-        const char* A;
-        const char* B;
-    } rows[] = {
-        { "", "" },
-        { "a", "A" },
-        { "a", "b" },
-        { "EURUSD", "eurusd" },
-        { "EURUSD", "EURUSE" },
-        { "USDX", "usdx" },
-        { "HKG33", "hkg33" },
-        { "XAUUSD1z", "xauusd1Z" },
-        { "@[`{", "`{@[" },
-        { "\xb9\xfa", "\x99\xda" }, // GBK bytes are not letters: no case folding
-        { "80001001", "80001001" },
-        { "DM100001", "dm100001" },
-        { "DM1000010", "dm1000010" },
-        { "a-long-bill-number-0001", "A-LONG-BILL-NUMBER-0001" },
-        { "AB", "ABC" },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.A) + " / " + row.B);
-        EXPECT_EQ(SameKey(row.A, row.B), sameTextByBytes(row.A, row.B));
-        EXPECT_EQ(SameBytes(row.A, row.B), std::string_view(row.A) == row.B);
-    }
-    // Exactly sized buffers, so that a read past a key's end is caught by the
-    // address sanitizer; letters, their neighbours and high bytes.
-    std::mt19937_64 random(13);
-    const char alphabet[]
-        = { 'a', 'A', 'z', 'Z', '@', '[', '`', '{', '0', char(0xc1), char(0xe1), char(0xfa) };
-    for (int i = 0; i < 20000; ++i) {
-        const std::size_t n = random() % 12;
-        std::vector<char> a(n), b(n);
-        for (std::size_t k = 0; k < n; ++k) {
-            a[k] = alphabet[random() % sizeof alphabet];
-            // Mostly the same letter in either case, so that matches are common.
-            const unsigned pick = unsigned(random() % 4);
-            b[k] = pick == 0                              ? alphabet[random() % sizeof alphabet]
-                : pick == 1 && a[k] >= 'a' && a[k] <= 'z' ? char(a[k] - 32)
-                                                          : a[k];
-        }
-        const std::string_view va(a.data(), n), vb(b.data(), n);
-        ASSERT_EQ(SameKey(va, vb), sameTextByBytes(va, vb)) << i;
-        ASSERT_EQ(SameBytes(va, vb), va == vb) << i;
-    }
-}
-
-TEST(PriceMath, NearestEvenIsNearbyint)
-{
-    const double big = 4503599627370496.0; // 2^52
-    const double rows[] = { 0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.3, 1e-310,
-        -1e-310, 2.4999, 12345.5, -12346.5, big - 0.5, big - 1.5, -(big - 0.5), big, big + 1, 1e300, -1e300,
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-        std::numeric_limits<double>::denorm_min(), 2147483647.5, -2147483648.5 };
-    for (double x : rows) {
-        SCOPED_TRACE(x);
-        EXPECT_EQ(std::bit_cast<uint64_t>(NearestEven(x)), std::bit_cast<uint64_t>(std::nearbyint(x)));
-    }
-    EXPECT_TRUE(std::isnan(NearestEven(std::nan(""))));
-    std::mt19937_64 random(11);
-    std::uniform_real_distribution<double> price(-200000, 200000);
-    for (int i = 0; i < 100000; ++i) {
-        // Random bit patterns, prices, and prices divided as RoundTo does.
-        const double xs[] = { std::bit_cast<double>(random()), price(random), price(random) / 0.0001 };
-        for (double x : xs) {
-            if (std::isnan(x))
-                continue;
-            ASSERT_EQ(std::bit_cast<uint64_t>(NearestEven(x)), std::bit_cast<uint64_t>(std::nearbyint(x)))
-                << x;
-        }
-    }
-}
-
 TEST(PriceMath, RoundToDecimalsIsRoundTo)
 {
     std::mt19937_64 random(5);
@@ -170,7 +37,7 @@ TEST(PriceMath, RoundToDecimalsIsRoundTo)
     EXPECT_EQ(RoundInt32(1e12), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(RoundInt32(-1e12), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(RoundInt32(std::nan("")), 0);
-    // Around the ends of the range, where the processor's conversion gives up.
+    // Around the ends of the range.
     const struct {
         double X;
         int32_t Expected;
@@ -196,7 +63,7 @@ TEST(PriceMath, RoundToDecimalsIsRoundTo)
 const TProductItem* plainFirst(const TProducts& List, std::string_view Symbol)
 {
     for (int i = 0; i < List.Count(); ++i)
-        if (SameKey(List[i]->Symbol, Symbol))
+        if (SameText(List[i]->Symbol, Symbol))
             return List[i];
     return nullptr;
 }
@@ -206,7 +73,7 @@ double plainUSDPrice(const TProducts& List, std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < List.Count(); ++i) {
         const TProductItem* p = List[i];
-        if (!SameKey(p->Symbol, Symbol))
+        if (!SameText(p->Symbol, Symbol))
             continue;
         if (p->itype == 1)
             result = p->Bid;
@@ -223,7 +90,7 @@ double plainMUSDPrice(const TProducts& List, std::string_view Symbol)
     double result = 0;
     for (int i = 0; i < List.Count(); ++i) {
         const TProductItem* p = List[i];
-        if (!SameKey(p->Symbol, Symbol))
+        if (!SameText(p->Symbol, Symbol))
             continue;
         if (p->itype != 1)
             return 0;
@@ -234,7 +101,7 @@ double plainMUSDPrice(const TProducts& List, std::string_view Symbol)
 
 // The product list changed between two quotes: every lookup answers as the
 // plain search over the list as it now is.
-TEST(ProductIndex, FollowsTheListBetweenQuotes)
+TEST(ProductLookup, FollowsTheListBetweenQuotes)
 {
     const char* const symbols[]
         = { "EURUSD", "USDJPY", "GBPUSD", "XAUUSD", "EURJPY", "AUDUSD", "NOSUCH", "LONGSYMBOL1", "" };
@@ -301,13 +168,8 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
         TProductItem* cross = test::addProduct(products, "EURJPY", 3, 2, 0.01, 165, 165.02);
         cross->RefSymbol = "USDJPY";
         cross->CurrRefSymbol = "EURUSD";
-        // Quotes keyed as the store hands them on, each symbol at its own
-        // position, so that the products' memory of a key meets every change.
         const auto quote = [&](std::size_t Number, double Bid) {
-            const TTickRec t = test::makeTick(symbols[Number], Bid, Bid + 0.0002);
-            TTickKey key = RecordKey(t);
-            key.Number = static_cast<uint32_t>(Number);
-            products.UpdateTickKeyed(t, key);
+            products.UpdateTick(test::makeTick(symbols[Number], Bid, Bid + 0.0002));
         };
         for (std::size_t n = 0; n < std::size(symbols); ++n)
             quote(n, 1.5);
@@ -333,9 +195,9 @@ TEST(ProductIndex, FollowsTheListBetweenQuotes)
     }
 }
 
-// The quote store finds a symbol by its index, whatever changed since the
-// last record.
-TEST(TickIndex, FollowsTheSymbols)
+// The quote store finds a record's symbol whatever changed since the last
+// record.
+TEST(TickLookup, FollowsTheSymbols)
 {
     struct Recorder : TCollectionEx, TQuoteListener {
         std::unique_ptr<TCollectionItemEx> NewItem() const override
