@@ -459,11 +459,26 @@ template <bool Mean> bool slidingSums(TGS& gs, const double* x, double* y, int64
 template <typename Def>
 bool recursion(TGS& gs, const double* x, double* y, int From, int Bars, double A, double B, Def def)
 {
+    const double B2 = B * B, B3 = B2 * B, B4 = B3 * B;
     for (int t = From; t < Bars;) {
         const int e = std::min(Bars, t + kChunk);
         if (range(x, t, e).finite && std::fabs(y[t - 1]) < kHuge) {
+            // Four bars at a time, each from the bar before the four: the
+            // weighted inputs do not wait for the previous value.
             double prev = y[t - 1];
-            for (int b = t; b < e; ++b) {
+            int b = t;
+            for (; b + 4 <= e; b += 4) {
+                const double p0 = A * x[b];
+                const double p1 = B * p0 + A * x[b + 1];
+                const double p2 = B * p1 + A * x[b + 2];
+                const double p3 = B * p2 + A * x[b + 3];
+                y[b] = p0 + B * prev;
+                y[b + 1] = p1 + B2 * prev;
+                y[b + 2] = p2 + B3 * prev;
+                prev = p3 + B4 * prev;
+                y[b + 3] = prev;
+            }
+            for (; b < e; ++b) {
                 prev = A * x[b] + B * prev;
                 y[b] = prev;
             }

@@ -13,6 +13,10 @@
 #include <fstream>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zeb {
 
 using namespace formula;
@@ -756,6 +760,76 @@ int TGS::Run()
     return m_lastRun = static_cast<int>(m_lines.size());
 }
 
+namespace {
+
+struct TSeriesArg {
+    const double* p;
+    double operator()(int i) const { return p[i]; }
+};
+struct TNumberArg {
+    double v;
+    double operator()(int) const { return v; }
+};
+
+constexpr int kChunk = 64;
+
+// Whether every value is finite: v*0 is 0 for those, NaN for the others.
+bool allFinite(const double* P, int N)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128d a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    for (; i + 8 <= N; i += 8) {
+        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(P + i), zero));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(P + i + 2), zero));
+        a2 = _mm_add_pd(a2, _mm_mul_pd(_mm_loadu_pd(P + i + 4), zero));
+        a3 = _mm_add_pd(a3, _mm_mul_pd(_mm_loadu_pd(P + i + 6), zero));
+    }
+    double a[2];
+    _mm_storeu_pd(a, _mm_add_pd(_mm_add_pd(a0, a1), _mm_add_pd(a2, a3)));
+    if (!(a[0] == 0 && a[1] == 0))
+        return false;
+#endif
+    for (; i < N; ++i)
+        if (!std::isfinite(P[i]))
+            return false;
+    return true;
+}
+
+void copyValues(const double* From, int N, double* To)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Kept a loop of vector moves: as a string copy it is slower at this size.
+    for (; i + 8 <= N; i += 8) {
+        const __m128d a = _mm_loadu_pd(From + i), b = _mm_loadu_pd(From + i + 2);
+        const __m128d c = _mm_loadu_pd(From + i + 4), d = _mm_loadu_pd(From + i + 6);
+        _mm_storeu_pd(To + i, a);
+        _mm_storeu_pd(To + i + 2, b);
+        _mm_storeu_pd(To + i + 4, c);
+        _mm_storeu_pd(To + i + 6, d);
+        asm volatile("" ::: "memory");
+    }
+#endif
+    for (; i < N; ++i)
+        To[i] = From[i];
+}
+
+// Operand values of a binary operation as their kinds come: series or number.
+template <typename Body> bool withOperands(const double* A, double Av, const double* B, double Bv, Body body)
+{
+    if (A && B)
+        return body(TSeriesArg { A }, TSeriesArg { B });
+    if (A)
+        return body(TSeriesArg { A }, TNumberArg { Bv });
+    if (B)
+        return body(TNumberArg { Av }, TSeriesArg { B });
+    return body(TNumberArg { Av }, TNumberArg { Bv });
+}
+
+} // namespace
+
 bool TGS::runBinary(TLine& L, int Bars)
 {
     Tbian* ls = SeriesOf(L.left);
@@ -775,26 +849,38 @@ bool TGS::runBinary(TLine& L, int Bars)
     double* y = res->addressable(Bars);
     const double* a = ls ? ls->addressable(Bars) : nullptr;
     const double* b = rs ? rs->addressable(Bars) : nullptr;
-    auto A = [&](int i) { return a ? a[i] : lv; };
-    auto B = [&](int i) { return b ? b[i] : rv; };
+    // A stretch at a time into a buffer; a value that is not finite stops the
+    // operation at its bar, the bars before it written.
     auto checked = [&](auto f) {
-        for (int i = 0; i < Bars; ++i) {
-            const double v = f(A(i), B(i));
-            if (!std::isfinite(v)) [[unlikely]]
-                return RaiseFault(
-                    std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow");
-            y[i] = v;
-        }
-        return true;
+        return withOperands(a, lv, b, rv, [&](auto A, auto B) {
+            double buf[kChunk];
+            for (int t = 0; t < Bars; t += kChunk) {
+                const int m = std::min(kChunk, Bars - t);
+                for (int j = 0; j < m; ++j)
+                    buf[j] = f(A(t + j), B(t + j));
+                if (!allFinite(buf, m)) [[unlikely]] {
+                    for (int j = 0; j < m; ++j) {
+                        if (!std::isfinite(buf[j]))
+                            return RaiseFault(std::isnan(buf[j]) ? "Invalid floating point operation"
+                                                                 : "Floating point overflow");
+                        y[t + j] = buf[j];
+                    }
+                }
+                copyValues(buf, m, y + t);
+            }
+            return true;
+        });
     };
     auto plain = [&](auto f) {
-        for (int i = 0; i < Bars; ++i)
-            y[i] = f(A(i), B(i));
-        return true;
+        return withOperands(a, lv, b, rv, [&](auto A, auto B) {
+            for (int i = 0; i < Bars; ++i)
+                y[i] = f(A(i), B(i));
+            return true;
+        });
     };
     auto bits = [&](auto f) {
         for (int i = 0; i < Bars; ++i) {
-            const double x = std::trunc(A(i)), z = std::trunc(B(i));
+            const double x = std::trunc(a ? a[i] : lv), z = std::trunc(b ? b[i] : rv);
             if (!(std::fabs(x) < 9.2e18 && std::fabs(z) < 9.2e18)) [[unlikely]]
                 return RaiseFault("Invalid floating point operation");
             y[i] = static_cast<double>(f(static_cast<int64_t>(x), static_cast<int64_t>(z)));

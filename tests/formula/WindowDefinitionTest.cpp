@@ -388,3 +388,49 @@ TEST(FormulaWindowDefinitions, ValuesFollowTheDefinitions)
 }
 
 } // namespace
+
+namespace {
+
+// An operation that leaves the finite numbers at bar 70 (in its second stretch
+// of bars) stops there: the bars before it hold the new values, that bar and
+// the later ones what they held before.
+TEST(FormulaWindowDefinitions, AStoppedOperationWritesOnlyTheBarsBeforeTheFault)
+{
+    struct TRow {
+        const char* Formula;
+        double Bad; // close at bar 70
+    };
+    const TRow rows[] = {
+        { "X:=C*C", 1e300 },
+        { "X:=C+C", std::numeric_limits<double>::max() },
+        { "X:=C-1", std::numeric_limits<double>::quiet_NaN() },
+        { "X:=MA(C,3)", std::numeric_limits<double>::infinity() },
+        { "X:=SUM(C,3)", std::numeric_limits<double>::quiet_NaN() },
+        { "X:=EMA(C,3)", std::numeric_limits<double>::infinity() },
+        { "X:=SMA(C,3,1)", std::numeric_limits<double>::quiet_NaN() },
+        { "X:=STD(C,4)", std::numeric_limits<double>::infinity() },
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Formula);
+        TValues close(150, 2.0);
+        zeb::test::TCloseFixture f;
+        f.setClose(close);
+        // A first run fills X with the good values; the second sees the bad bar.
+        ASSERT_TRUE(f.Gs.Compile(row.Formula));
+        ASSERT_EQ(f.Gs.LastRunResult(), 1);
+        const TValues before = seriesValues(f.Gs, "x");
+        f.Gs.FindSeries("close")->addressable(150)[70] = row.Bad;
+        for (int i = 0; i < 150; ++i)
+            f.Gs.FindSeries("x")->addressable(150)[i] = -1;
+        EXPECT_EQ(f.Gs.Run(), 0);
+        const TValues after = seriesValues(f.Gs, "x");
+        for (int i = 0; i < 150; ++i) {
+            if (i < 70)
+                EXPECT_NEAR(after[static_cast<size_t>(i)], before[static_cast<size_t>(i)], 1e-12) << "bar " << i;
+            else
+                EXPECT_EQ(after[static_cast<size_t>(i)], -1) << "bar " << i;
+        }
+    }
+}
+
+} // namespace
