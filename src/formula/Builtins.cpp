@@ -35,16 +35,17 @@ int64_t period(double V)
     return static_cast<int64_t>(std::trunc(std::clamp(V, -1e9, 1e9)));
 }
 
-bool fault(TGS& Gs, double V)
+// Bar: the first bar of the result not written.
+bool fault(TGS& Gs, double V, int64_t Bar = 0)
 {
-    return Gs.RaiseFault(std::isnan(V) ? kInvalidOp : "Floating point overflow");
+    return Gs.RaiseFault(std::isnan(V) ? kInvalidOp : "Floating point overflow", static_cast<int>(Bar));
 }
 
 #define ZEB_PUT(idx, expr)                                                                                   \
     do {                                                                                                     \
         const double v_ = (expr);                                                                            \
         if (!std::isfinite(v_)) [[unlikely]]                                                                 \
-            return fault(gs, v_);                                                                            \
+            return fault(gs, v_, idx);                                                                       \
         y[idx] = v_;                                                                                         \
     } while (0)
 
@@ -95,8 +96,8 @@ template <typename F> bool unary(TGS& gs, TFormulaCall& c, F f)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->addressable(bars);
     x.bind(res, bars);
+    double* y = res->writable(bars);
     for (int i = 0; i < bars; ++i)
         ZEB_PUT(i, f(x(i)));
     return true;
@@ -221,9 +222,9 @@ template <typename F> bool binary(TGS& gs, TFormulaCall& c, F f)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->addressable(bars);
     a.bind(res, bars);
     b.bind(res, bars);
+    double* y = res->writable(bars);
     for (int i = 0; i < bars; ++i)
         ZEB_PUT(i, f(a(i), b(i)));
     return true;
@@ -505,8 +506,8 @@ struct TPeriodArgs {
 };
 
 // N first, then X, each failing with its "未定义!" text; the result takes
-// the count of X.
-bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P)
+// the count of X. Full: the function writes every bar, in order.
+bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P, bool Full = false)
 {
     if (!gs.NumberOf(c.Args[1], P.N))
         return undefinedArg(gs, c, 1);
@@ -516,15 +517,15 @@ bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P)
     P.n = period(P.N);
     P.bars = gs.BarCount();
     P.res = gs.ResultOf(c, P.X->count);
-    P.y = P.res->addressable(P.bars);
     P.x = input(P.X, P.res, P.bars, P.scratch);
+    P.y = Full ? P.res->writable(P.bars) : P.res->addressable(P.bars);
     return true;
 }
 
 bool fMa(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const int64_t n = p.n;
     const double* x = p.x;
@@ -543,7 +544,7 @@ bool fMa(TGS& gs, TFormulaCall& c)
 bool fEma(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const double n = static_cast<double>(p.n);
     const double* x = p.x;
@@ -684,7 +685,7 @@ bool fSlope(TGS& gs, TFormulaCall& c)
 bool fSum(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     double* y = p.y;
     const double* x = p.x;
@@ -701,7 +702,7 @@ bool fSum(TGS& gs, TFormulaCall& c)
 bool fCount(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     int64_t cnt = 0;
     for (int i = 0; i < p.bars; ++i) {
@@ -716,7 +717,7 @@ bool fCount(TGS& gs, TFormulaCall& c)
 bool fRef(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const int64_t n = p.n;
     const double* x = p.x;
@@ -742,7 +743,7 @@ bool fRef(TGS& gs, TFormulaCall& c)
 bool fDma(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const double A = p.N;
     const double* x = p.x;
@@ -770,9 +771,9 @@ bool fSma(TGS& gs, TFormulaCall& c)
     const double n = static_cast<double>(period(N)), m = static_cast<double>(period(M));
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, X->count);
-    double* y = res->addressable(bars);
     std::vector<double> scratch;
     const double* x = input(X, res, bars, scratch);
+    double* y = res->writable(bars);
     if (bars > 0)
         ZEB_PUT(0, x[0] / n);
     auto def = [&](int i) { return (m * x[i] + (n - m) * y[i - 1]) / n; };
@@ -806,7 +807,7 @@ void slidingExtreme(const double* X, int Bars, int64_t N, bool WholeWhenNotPosit
 bool hhvLlv(TGS& gs, TFormulaCall& c, bool High)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const double start = High ? kStartHigh : kStartLow;
     double* y = p.y;
@@ -925,6 +926,17 @@ bool fFilter(TGS& gs, TFormulaCall& c)
 
 enum class TStat { Var, Varp, Std, Stdp, Devsq, Avedev };
 
+// The square root of a value, 0 for one below 0, without the library's error path.
+inline double rootOf(double V)
+{
+#if defined(__SSE2__)
+    const __m128d v = _mm_max_sd(_mm_set_sd(V), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+    return std::sqrt(std::max(V, 0.0));
+#endif
+}
+
 // Deviation sums (none negative) into variances or standard deviations.
 void scaleDeviations(TStat Kind, double* Y, int Count, double Factor)
 {
@@ -997,6 +1009,8 @@ bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
         }
         return true;
     }
+    const bool root = Kind == TStat::Std || Kind == TStat::Stdp;
+    const double factor = Kind == TStat::Var || Kind == TStat::Std ? rk1 : rk;
     // Sums of the deviations from a point c and of their squares are carried
     // along; c is the first bar of every stretch, so the sums stay small.
     int i = static_cast<int>(k);
@@ -1025,7 +1039,7 @@ bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
                     }
                     const double dev = s2 - s1 * s1 * rk;
                     least = dev;
-                    y[b++] = dev;
+                    y[b++] = root ? rootOf(dev * factor) : dev;
                     started = true;
                 }
                 for (; b < e; ++b) {
@@ -1034,14 +1048,16 @@ bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
                     s2 += d * d - o * o;
                     const double dev = s2 - s1 * s1 * rk;
                     least = std::min(least, dev);
-                    y[b] = dev;
+                    // A root costs nothing beside the sums, which wait on each other.
+                    y[b] = root ? rootOf(dev * factor) : dev;
                 }
                 // Both sums round by a few units of k far^2 per step; the
                 // smallest deviation sum of the stretch must dwarf that.
                 const double need
                     = 4 * kRounding * static_cast<double>(steps) * kd * far * far / kTrustDeviation;
                 if (least >= need) {
-                    scaleDeviations(Kind, y + t, e - t, Kind == TStat::Var || Kind == TStat::Std ? rk1 : rk);
+                    if (!root)
+                        scaleDeviations(Kind, y + t, e - t, factor);
                     if (t <= k && k < e)
                         first(k);
                     t = e;

@@ -213,8 +213,7 @@ void TGS::DropOldestInputs(int Count)
         const int n = std::min(Count, std::max(in->count, 0));
         if (n == 0)
             continue;
-        in->values.erase(
-            in->values.begin(), in->values.begin() + std::min<std::size_t>(in->values.size(), n));
+        in->dropFront(n);
         in->count -= n;
     }
 }
@@ -239,6 +238,10 @@ Tbian* TGS::FindSeries(std::string_view Name)
 Tbian* TGS::newComputed(const std::string& Name)
 {
     auto owned = std::make_unique<Tbian>(Name);
+    if (!m_spare.empty()) {
+        owned->adoptStorage(std::move(m_spare.back()));
+        m_spare.pop_back();
+    }
     Tbian* s = owned.get();
     m_computed.push_back(std::move(owned));
     m_computedIndex[Name] = s;
@@ -309,12 +312,20 @@ Tbian* TGS::derive(const std::string& Name)
 
 Tbian* TGS::ResultSeries(std::string_view Name, int Count)
 {
+    Tbian* s = resultSeries(Name, Count);
+    s->addressable(s->count);
+    return s;
+}
+
+// A result series whose slots the caller writes or clears itself.
+Tbian* TGS::resultSeries(std::string_view Name, int Count)
+{
     std::string lower = LowerText(Name);
     Count = std::clamp(Count, 0, TbianCapacity);
     Tbian* s = FindSeries(lower);
     if (!s)
         s = newComputed(lower);
-    s->addressable(Count);
+    s->reserveSlots(Count);
     s->count = Count;
     return s;
 }
@@ -338,11 +349,11 @@ Tbian* TGS::ResultOf(TFormulaCall& Call, int Count)
 {
     TOperand& r = Call.Result;
     if (r.Generation != formulaGeneration() || !r.Series) {
-        r.Series = ResultSeries(Call.Name, Count);
+        r.Series = resultSeries(Call.Name, Count);
         r.Generation = formulaGeneration();
         return r.Series;
     }
-    r.Series->addressable(std::clamp(Count, 0, TbianCapacity));
+    r.Series->reserveSlots(std::clamp(Count, 0, TbianCapacity));
     r.Series->count = std::clamp(Count, 0, TbianCapacity);
     return r.Series;
 }
@@ -420,9 +431,11 @@ void TGS::AddParameter(std::string_view Name, int Min, int Max, int Default, int
         }
 }
 
-bool TGS::RaiseFault(std::string Reason)
+bool TGS::RaiseFault(std::string Reason, int Bar)
 {
     m_fault = std::move(Reason);
+    if (Bar >= 0)
+        m_faultBar = Bar;
     return false;
 }
 
@@ -518,6 +531,8 @@ void TGS::clearComputed(bool KeepPriceCopies)
     for (auto& s : m_computed)
         if (KeepPriceCopies && isPriceCopy(s->name))
             kept.push_back(std::move(s));
+        else if (m_spare.size() < kSpareStorage)
+            m_spare.push_back(s->takeStorage());
     m_computed = std::move(kept);
     m_computedIndex.clear();
     for (auto& s : m_computed)
@@ -719,13 +734,16 @@ int TGS::Run()
             m_program[i] = "@TT_" + std::to_string(i) + ":=" + m_program[i];
         }
         m_fault.clear();
+        m_faultBar = 0;
         if (L.kind == TLine::Call) {
             if (L.funcTableCount != m_funcs.Count()) {
                 const TFunclist::TEntry* e = m_funcs.Find(L.call.Func);
                 L.func = e ? e->Func : nullptr;
                 L.funcTableCount = m_funcs.Count();
             }
-            if (!L.func || !L.func(*this, L.call)) {
+            const bool ok = L.func && L.func(*this, L.call);
+            settle(L.call.Result, ok);
+            if (!ok) {
                 if (!m_fault.empty()) {
                     m_errorText = runErrorText(i) + "\r\n" + m_fault;
                     showMessage(m_errorText);
@@ -733,7 +751,9 @@ int TGS::Run()
                 return m_lastRun = static_cast<int>(i);
             }
         } else if (L.kind == TLine::Binary) {
-            if (!runBinary(L, bars)) {
+            const bool ok = runBinary(L, bars);
+            settle(L.result, ok);
+            if (!ok) {
                 m_errorText = runErrorText(i);
                 if (!m_fault.empty())
                     m_errorText += "\r\n" + m_fault;
@@ -747,9 +767,8 @@ int TGS::Run()
                     m_outputs.push_back("syline=" + L.data + "::" + defaultColorFor(L.attrs));
             } else if (Tbian* src = SeriesOf(L.plain)) {
                 const int n = src->count;
-                const std::vector<double> copy = src->values;
-                Tbian* dst = ResultSeries(L.name, n);
-                dst->values.assign(copy.begin(), copy.end());
+                Tbian* dst = resultSeries(L.name, n);
+                dst->copyFrom(*src);
                 dst->addressable(n);
                 dst->count = n;
             } else if (scalarOf(L.plain.Text, nullptr, v)) {
@@ -830,6 +849,13 @@ template <typename Body> bool withOperands(const double* A, double Av, const dou
 
 } // namespace
 
+// The slots a line's function left unwritten read as 0 again (see Tbian::writable).
+void TGS::settle(TOperand& Result, bool Ok)
+{
+    if (Result.Series && Result.Generation == formulaGeneration())
+        Result.Series->settle(Ok ? TbianCapacity : m_faultBar);
+}
+
 bool TGS::runBinary(TLine& L, int Bars)
 {
     Tbian* ls = SeriesOf(L.left);
@@ -841,17 +867,25 @@ bool TGS::runBinary(TLine& L, int Bars)
         return false;
     TOperand& r = L.result;
     if (r.Generation != formulaGeneration() || !r.Series) {
-        r.Series = ResultSeries(L.name, Bars);
+        r.Series = resultSeries(L.name, Bars);
         r.Generation = formulaGeneration();
     }
     Tbian* res = r.Series;
     res->count = Bars;
-    double* y = res->addressable(Bars);
     const double* a = ls ? ls->addressable(Bars) : nullptr;
     const double* b = rs ? rs->addressable(Bars) : nullptr;
+    double* y = res->writable(Bars);
     // A stretch at a time into a buffer; a value that is not finite stops the
     // operation at its bar, the bars before it written.
     auto checked = [&](auto f) {
+        if (!a && !b) { // the same value on every bar
+            const double v = f(lv, rv);
+            if (!std::isfinite(v) && Bars > 0)
+                return RaiseFault(
+                    std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow", 0);
+            std::fill(y, y + Bars, v);
+            return true;
+        }
         return withOperands(a, lv, b, rv, [&](auto A, auto B) {
             double buf[kChunk];
             for (int t = 0; t < Bars; t += kChunk) {
@@ -862,7 +896,8 @@ bool TGS::runBinary(TLine& L, int Bars)
                     for (int j = 0; j < m; ++j) {
                         if (!std::isfinite(buf[j]))
                             return RaiseFault(std::isnan(buf[j]) ? "Invalid floating point operation"
-                                                                 : "Floating point overflow");
+                                                                 : "Floating point overflow",
+                                t + j);
                         y[t + j] = buf[j];
                     }
                 }
@@ -882,7 +917,7 @@ bool TGS::runBinary(TLine& L, int Bars)
         for (int i = 0; i < Bars; ++i) {
             const double x = std::trunc(a ? a[i] : lv), z = std::trunc(b ? b[i] : rv);
             if (!(std::fabs(x) < 9.2e18 && std::fabs(z) < 9.2e18)) [[unlikely]]
-                return RaiseFault("Invalid floating point operation");
+                return RaiseFault("Invalid floating point operation", i);
             y[i] = static_cast<double>(f(static_cast<int64_t>(x), static_cast<int64_t>(z)));
         }
         return true;
@@ -933,13 +968,13 @@ bool TGS::SetAdjustment(int Mode)
         (void)q;
         for (int k = 0; k < 4; ++k)
             if (Tbian* copy = FindSeries(std::string("q_") + prices[k])) {
-                series[k]->values = copy->values;
+                series[k]->copyFrom(*copy);
                 series[k]->count = copy->count;
             }
     } else {
         for (int k = 0; k < 4; ++k) {
             Tbian* copy = newComputed(std::string("q_") + prices[k]);
-            copy->values = series[k]->values;
+            copy->copyFrom(*series[k]);
             copy->count = series[k]->count;
         }
     }
@@ -1023,10 +1058,10 @@ bool TGS::SaveData(const std::string& Path)
         out += name;
         const int n = std::max(s->count, 0);
         appendInt32(out, n);
-        s->addressable(n);
+        const double* d = s->addressable(n);
         for (int i = 0; i < n; ++i) {
             char buf[8];
-            std::memcpy(buf, &s->values[static_cast<size_t>(i)], 8);
+            std::memcpy(buf, d + i, 8);
             out.append(buf, 8);
         }
     }
@@ -1098,8 +1133,8 @@ bool TGS::LoadDataBytes(std::string_view Bytes)
         if (FindSeries(lower))
             continue;
         auto owned = std::make_unique<Tbian>(lower);
-        owned->values = std::move(values);
-        owned->count = static_cast<int32_t>(owned->values.size());
+        owned->assign(values.data(), static_cast<int>(values.size()));
+        owned->count = static_cast<int32_t>(values.size());
         m_shared->Index.emplace(lower, owned.get());
         m_shared->Inputs.push_back(std::move(owned));
     }

@@ -434,3 +434,34 @@ TEST(FormulaWindowDefinitions, AStoppedOperationWritesOnlyTheBarsBeforeTheFault)
 }
 
 } // namespace
+
+namespace {
+
+// A recompiled formula's series start from 0 wherever they are not written,
+// whatever the series of the formula before held.
+TEST(FormulaWindowDefinitions, FreshSeriesHoldNoValuesOfAnEarlierFormula)
+{
+    TValues close { 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 };
+    zeb::test::TCloseFixture f;
+    f.setClose(close);
+    ASSERT_TRUE(f.Gs.Compile("A:=C*3;B:=C*5;D:=MA(C,2);E:=EMA(C,3);F:=C*11;G:=C*13;H:=C+1;K:=C-1"));
+    ASSERT_EQ(f.Gs.LastRunResult(), 8);
+    // Nothing written: the window is longer than the data; BACKSET and
+    // FILTER write some bars only; the last line stops at its first bar.
+    ASSERT_TRUE(f.Gs.Compile("X:=STD(C,50);Y:=BACKSET(C>12,1);Z:=FILTER(C>12,5);W:=MA(C,0)"));
+    EXPECT_EQ(f.Gs.LastRunResult(), static_cast<int>(f.Gs.Program().size()) - 1);
+    EXPECT_EQ(seriesValues(f.Gs, "x"), TValues(10, 0.0));
+    EXPECT_EQ(seriesValues(f.Gs, "y"), TValues({ 0, 0, 0, 0, 0, 0, 0, 1, 1, 1 }));
+    EXPECT_EQ(seriesValues(f.Gs, "z"), TValues({ 0, 0, 0, 0, 0, 0, 0, 0, 1, 0 }));
+    EXPECT_EQ(seriesValues(f.Gs, "w"), TValues(10, 0.0));
+    // A line that stops part way keeps the bars before its fault; a line
+    // reading a series takes 0 where nothing was written.
+    ASSERT_TRUE(f.Gs.Compile("P:=C*3;Q:=STD(C,50);R:=Q+P"));
+    EXPECT_EQ(seriesValues(f.Gs, "r"), seriesValues(f.Gs, "p"));
+    f.Gs.FindSeries("close")->addressable(10)[4] = std::numeric_limits<double>::max();
+    ASSERT_TRUE(f.Gs.Compile("S:=C*C;T:=EMA(C,2)"));
+    EXPECT_EQ(f.Gs.LastRunResult(), 0);
+    EXPECT_EQ(seriesValues(f.Gs, "s"), TValues({ 25, 36, 49, 64, 0, 0, 0, 0, 0, 0 }));
+}
+
+} // namespace
