@@ -847,6 +847,75 @@ template <typename Body> bool withOperands(const double* A, double Av, const dou
     return body(TNumberArg { Av }, TNumberArg { Bv });
 }
 
+#if defined(__SSE2__)
+struct TSeriesVec {
+    const double* p;
+    double operator()(int i) const { return p[i]; }
+    __m128d vec(int i) const { return _mm_loadu_pd(p + i); }
+};
+struct TNumberVec {
+    double v;
+    double operator()(int) const { return v; }
+    __m128d vec(int) const { return _mm_set1_pd(v); }
+};
+template <typename Body> bool withVectors(const double* A, double Av, const double* B, double Bv, Body body)
+{
+    if (A && B)
+        return body(TSeriesVec { A }, TSeriesVec { B });
+    if (A)
+        return body(TSeriesVec { A }, TNumberVec { Bv });
+    return body(TNumberVec { Av }, TSeriesVec { B });
+}
+
+struct TAddOp {
+    double operator()(double x, double z) const { return x + z; }
+    __m128d operator()(__m128d x, __m128d z) const { return _mm_add_pd(x, z); }
+};
+struct TSubOp {
+    double operator()(double x, double z) const { return x - z; }
+    __m128d operator()(__m128d x, __m128d z) const { return _mm_sub_pd(x, z); }
+};
+struct TMulOp {
+    double operator()(double x, double z) const { return x * z; }
+    __m128d operator()(__m128d x, __m128d z) const { return _mm_mul_pd(x, z); }
+};
+struct TDivOp {
+    double operator()(double x, double z) const { return z != 0 ? x / z : 0.0; }
+    __m128d operator()(__m128d x, __m128d z) const
+    {
+        return _mm_and_pd(_mm_div_pd(x, z), _mm_cmpneq_pd(z, _mm_setzero_pd()));
+    }
+};
+
+// Eight bars at a time in registers, written only when all eight are finite
+// (v*0 is 0 for those); otherwise bar by bar up to the one that is not.
+// Returns the first bar not written, Bars when all were.
+template <typename Op, typename GA, typename GB> int vectorOp(double* y, int Bars, GA A, GB B, Op op)
+{
+    const __m128d zero = _mm_setzero_pd();
+    int i = 0;
+    for (; i + 8 <= Bars; i += 8) {
+        const __m128d r0 = op(A.vec(i), B.vec(i)), r1 = op(A.vec(i + 2), B.vec(i + 2));
+        const __m128d r2 = op(A.vec(i + 4), B.vec(i + 4)), r3 = op(A.vec(i + 6), B.vec(i + 6));
+        const __m128d c = _mm_add_pd(_mm_add_pd(_mm_mul_pd(r0, zero), _mm_mul_pd(r1, zero)),
+            _mm_add_pd(_mm_mul_pd(r2, zero), _mm_mul_pd(r3, zero)));
+        if (_mm_movemask_pd(_mm_cmpeq_pd(c, zero)) != 3) [[unlikely]]
+            break;
+        _mm_storeu_pd(y + i, r0);
+        _mm_storeu_pd(y + i + 2, r1);
+        _mm_storeu_pd(y + i + 4, r2);
+        _mm_storeu_pd(y + i + 6, r3);
+    }
+    for (; i < Bars; ++i) {
+        const double v = op(A(i), B(i));
+        if (!std::isfinite(v))
+            return i;
+        y[i] = v;
+    }
+    return Bars;
+}
+#endif
+
 } // namespace
 
 // The slots a line's function left unwritten read as 0 again (see Tbian::writable).
@@ -922,6 +991,32 @@ bool TGS::runBinary(TLine& L, int Bars)
         }
         return true;
     };
+#if defined(__SSE2__)
+    auto vector = [&](auto op) {
+        if (!a && !b)
+            return checked(op);
+        return withVectors(a, lv, b, rv, [&](auto A, auto B) {
+            const int reached = vectorOp(y, Bars, A, B, op);
+            if (reached == Bars)
+                return true;
+            const double v = op(A(reached), B(reached));
+            return RaiseFault(
+                std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow", reached);
+        });
+    };
+    switch (L.op) {
+    case '+':
+        return vector(TAddOp {});
+    case '-':
+        return vector(TSubOp {});
+    case '*':
+        return vector(TMulOp {});
+    case '/':
+        return vector(TDivOp {});
+    default:
+        break;
+    }
+#endif
     switch (L.op) {
     case '+':
         return checked([](double x, double z) { return x + z; });
