@@ -386,6 +386,29 @@ TRange range(const double* X, int64_t From, int64_t To)
     return r;
 }
 
+// Whether bars From..To-1 are all finite and below kHuge in size: their sum
+// of magnitudes is (NaN and infinity stay in a sum; a sum of values that are
+// each below kHuge may exceed it, which only sends the stretch the slow way).
+bool tame(const double* X, int64_t From, int64_t To)
+{
+    double sum = 0;
+    int64_t i = From;
+#if defined(__SSE2__)
+    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d s0 = _mm_setzero_pd(), s1 = s0;
+    for (; i + 4 <= To; i += 4) {
+        s0 = _mm_add_pd(s0, _mm_and_pd(_mm_loadu_pd(X + i), mask));
+        s1 = _mm_add_pd(s1, _mm_and_pd(_mm_loadu_pd(X + i + 2), mask));
+    }
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(s0, s1));
+    sum = t[0] + t[1];
+#endif
+    for (; i < To; ++i)
+        sum += std::fabs(X[i]);
+    return sum < kHuge;
+}
+
 // The sum of bars From..To, in bar order.
 double windowSum(const double* X, int64_t From, int64_t To)
 {
@@ -463,7 +486,7 @@ bool recursion(TGS& gs, const double* x, double* y, int From, int Bars, double A
     const double B2 = B * B, B3 = B2 * B, B4 = B3 * B;
     for (int t = From; t < Bars;) {
         const int e = std::min(Bars, t + kChunk);
-        if (range(x, t, e).finite && std::fabs(y[t - 1]) < kHuge) {
+        if (tame(x, t, e) && std::fabs(y[t - 1]) < kHuge) {
             // Four bars at a time, each from the bar before the four: the
             // weighted inputs do not wait for the previous value.
             double prev = y[t - 1];
