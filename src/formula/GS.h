@@ -174,7 +174,7 @@ private:
 
     std::vector<std::unique_ptr<Tbian>> m_computed;
     // Storage of dropped computed series, for the next ones.
-    static constexpr size_t kSpareStorage = 256;
+    static constexpr size_t kSpareStorage = 64;
     std::vector<TSeriesStorage> m_spare;
     std::unordered_map<std::string, Tbian*> m_computedIndex;
 
