@@ -513,12 +513,16 @@ void BM_Window(benchmark::State& State)
 int main(int argc, char** argv)
 {
     static const std::vector<TCase> all = cases();
+    // Each case warms up first: the first of them would otherwise meet a cold
+    // processor (its clock still rising) that its neighbours do not.
     for (const TCase& c : all) {
-        benchmark::RegisterBenchmark(("BM_Ratio/" + c.Name).c_str(), BM_Ratio, c)->MinTime(0.3);
+        benchmark::RegisterBenchmark(("BM_Ratio/" + c.Name).c_str(), BM_Ratio, c)->MinTime(0.3)->MinWarmUpTime(0.2);
         if (isFile(c.Formula))
-            benchmark::RegisterBenchmark(("BM_Compile/" + c.Name).c_str(), BM_Compile, c)->MinTime(0.3);
+            benchmark::RegisterBenchmark(("BM_Compile/" + c.Name).c_str(), BM_Compile, c)
+                ->MinTime(0.3)
+                ->MinWarmUpTime(0.2);
     }
-    benchmark::RegisterBenchmark("BM_Window", BM_Window)->MinTime(0.3);
+    benchmark::RegisterBenchmark("BM_Window", BM_Window)->MinTime(0.3)->MinWarmUpTime(0.2);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
