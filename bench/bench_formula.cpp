@@ -1,16 +1,20 @@
-// Formula interpreter speed over 19,999 bars: each function run through TGS
-// beside a plain C++ loop computing the same values (its floor), and a chart
-// window's worth of indicators compiled once and run. Goals: every function
-// within 2x of its floor, the window within 3x of the sum of its floors. The
-// ratios are printed at the end.
+// Formula interpreter speed over 19,999 bars. Every case runs TGS beside its
+// baseline, the best known way to compute the same values by hand in one pass
+// (running sums, recursive averages, monotonic queues, one fused loop per
+// indicator file), alternating the two in every iteration so that both see the
+// same machine; the ratio is that of the two medians. Goals: each function
+// within 1.5x of its baseline, each indicator file within 2x, and compiling a
+// file (Compile less the run it includes) at most a tenth of one run.
 
 #include "formula/GS.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,141 +65,6 @@ void feed(zeb::TGS& Gs)
     put("low", b.low);
 }
 
-void runFormula(benchmark::State& State, const char* Text)
-{
-    zeb::TGS gs;
-    feed(gs);
-    if (!gs.Compile(Text) || gs.LastRunResult() != static_cast<int>(gs.Program().size())) {
-        State.SkipWithError("formula failed");
-        return;
-    }
-    for (auto _ : State) {
-        benchmark::DoNotOptimize(gs.Run());
-        benchmark::ClobberMemory();
-    }
-}
-
-// ---- floors: the same values by hand ----------------------------------------
-
-void floorMa(const double* x, double* y, int n, int bars)
-{
-    double sum = 0;
-    for (int i = 0; i < bars; ++i) {
-        sum += x[i];
-        if (i >= n)
-            sum -= x[i - n];
-        y[i] = sum / (i + 1 < n ? i + 1 : n);
-    }
-}
-
-void floorEma(const double* x, double* y, int n, int bars)
-{
-    y[0] = x[0];
-    for (int i = 1; i < bars; ++i) {
-        const double k = i < n ? i : n;
-        y[i] = (2 * x[i] + (k - 1) * y[i - 1]) / (k + 1);
-    }
-}
-
-void floorStd(const double* x, double* y, int n, int bars)
-{
-    const int k = n - 1;
-    for (int i = k; i < bars; ++i) {
-        double m = 0, dev = 0;
-        for (int j = i - k + 1; j <= i; ++j)
-            m += x[j];
-        m /= k;
-        for (int j = i - k + 1; j <= i; ++j)
-            dev += (x[j] - m) * (x[j] - m);
-        y[i] = std::sqrt(dev / (k - 1));
-    }
-    std::fill(y, y + k, y[k]);
-}
-
-void floorHhv(const double* x, double* y, int n, int bars)
-{
-    for (int i = 0; i < bars; ++i) {
-        double best = -1000000.0;
-        for (int j = std::max(0, i - n); j <= i; ++j)
-            best = std::max(best, x[j]);
-        y[i] = best;
-    }
-}
-
-void floorLlv(const double* x, double* y, int n, int bars)
-{
-    for (int i = 0; i < bars; ++i) {
-        double best = 1000000.0;
-        for (int j = std::max(0, i - n); j <= i; ++j)
-            best = std::min(best, x[j]);
-        y[i] = best;
-    }
-}
-
-void floorSum(const double* x, double* y, int n, int bars)
-{
-    double sum = 0;
-    for (int i = 0; i < bars; ++i) {
-        sum += x[i];
-        if (i >= n)
-            sum -= x[i - n];
-        y[i] = sum;
-    }
-}
-
-void floorRef(const double* x, double* y, int n, int bars)
-{
-    for (int i = 0; i < bars; ++i)
-        y[i] = i < n ? x[0] : x[i - n];
-}
-
-void floorCross(const double* a, const double* b, double* y, int bars)
-{
-    y[0] = 0;
-    for (int i = 1; i < bars; ++i)
-        y[i] = a[i - 1] < b[i - 1] && a[i] > b[i] ? 1 : 0;
-}
-
-void floorSma(const double* x, double* y, int n, int bars)
-{
-    y[0] = x[0] / n;
-    for (int i = 1; i < bars; ++i)
-        y[i] = (x[i] + (n - 1) * y[i - 1]) / n;
-}
-
-template <typename F> void runFloor(benchmark::State& State, F f)
-{
-    std::vector<double> out(kBars);
-    for (auto _ : State) {
-        f(bars().close.data(), out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-}
-
-#define ZEB_FUNCTION_BENCH(NAME, FORMULA, FLOOR)                                                             \
-    void BM_Tgs_##NAME(benchmark::State& s)                                                                  \
-    {                                                                                                        \
-        runFormula(s, FORMULA);                                                                              \
-    }                                                                                                        \
-    void BM_Floor_##NAME(benchmark::State& s)                                                                \
-    {                                                                                                        \
-        runFloor(s, FLOOR);                                                                                  \
-    }                                                                                                        \
-    BENCHMARK(BM_Tgs_##NAME);                                                                                \
-    BENCHMARK(BM_Floor_##NAME);
-
-ZEB_FUNCTION_BENCH(MA, "X:=MA(C,20)", [](const double* x, double* y) { floorMa(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(EMA, "X:=EMA(C,20)", [](const double* x, double* y) { floorEma(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(STD, "X:=STD(C,20)", [](const double* x, double* y) { floorStd(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(HHV, "X:=HHV(C,20)", [](const double* x, double* y) { floorHhv(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(SUM, "X:=SUM(C,20)", [](const double* x, double* y) { floorSum(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(REF, "X:=REF(C,20)", [](const double* x, double* y) { floorRef(x, y, 20, kBars); })
-ZEB_FUNCTION_BENCH(
-    CROSS, "X:=CROSS(C,O)", [](const double* x, double* y) { floorCross(x, bars().open.data(), y, kBars); })
-
-// ---- a chart window ---------------------------------------------------------
-
 std::string readFormula(const char* Name)
 {
     std::string path = std::string(ZEB_SOURCE_DIR) + "/resources/formulas/" + Name;
@@ -210,7 +79,396 @@ std::string readFormula(const char* Name)
     return text;
 }
 
-void BM_Tgs_Window(benchmark::State& State)
+// ---- baselines --------------------------------------------------------------
+
+using TSeries = std::vector<double>;
+
+// The recursive averages as y = a x + b y; the first bars of EMA (fewer than
+// n before them) take their own weights.
+struct TEma {
+    double a, b;
+    int n;
+    explicit TEma(int N)
+        : a(2.0 / (N + 1))
+        , b((N - 1.0) / (N + 1))
+        , n(N)
+    {
+    }
+    double first(double x, double y, int i) const { return (2 * x + (i - 1) * y) / (i + 1); }
+};
+
+void baseMa(const double* x, double* y, int n, int bars)
+{
+    double sum = 0;
+    const int head = std::min(n, bars);
+    for (int i = 0; i < head; ++i) {
+        sum += x[i];
+        y[i] = sum / (i + 1);
+    }
+    const double r = 1.0 / n;
+    for (int i = head; i < bars; ++i) {
+        sum += x[i] - x[i - n];
+        y[i] = sum * r;
+    }
+}
+
+void baseEma(const double* x, double* y, int n, int bars)
+{
+    const TEma e(n);
+    y[0] = x[0];
+    const int head = std::min(n, bars);
+    for (int i = 1; i < head; ++i)
+        y[i] = e.first(x[i], y[i - 1], i);
+    for (int i = head; i < bars; ++i)
+        y[i] = e.a * x[i] + e.b * y[i - 1];
+}
+
+void baseSma(const double* x, double* y, int n, int m, int bars)
+{
+    const double a = static_cast<double>(m) / n, b = static_cast<double>(n - m) / n;
+    y[0] = x[0] / n;
+    for (int i = 1; i < bars; ++i)
+        y[i] = a * x[i] + b * y[i - 1];
+}
+
+// Sums of the window's values and squares taken about a point near the data,
+// so that the variance keeps its digits.
+void baseStd(const double* x, double* y, int n, int bars)
+{
+    const int k = n - 1;
+    const double c = x[0], rk = 1.0 / k, rk1 = 1.0 / (k - 1);
+    double s1 = 0, s2 = 0;
+    for (int i = 1; i <= k; ++i) {
+        const double d = x[i] - c;
+        s1 += d;
+        s2 += d * d;
+    }
+    y[k] = std::sqrt(std::max(s2 - s1 * s1 * rk, 0.0) * rk1);
+    for (int i = k + 1; i < bars; ++i) {
+        const double d = x[i] - c, o = x[i - k] - c;
+        s1 += d - o;
+        s2 += d * d - o * o;
+        y[i] = std::sqrt(std::max(s2 - s1 * s1 * rk, 0.0) * rk1);
+    }
+    std::fill(y, y + k, y[k]);
+}
+
+// Extremes of bars max(0, i-n)..i by a monotonic queue of bar indexes.
+template <bool High> struct TExtreme {
+    std::vector<int> q;
+    size_t head = 0, tail = 0;
+    int n;
+    explicit TExtreme(int N)
+        : q(kBars)
+        , n(N)
+    {
+    }
+    double push(const double* x, int i)
+    {
+        while (tail > head && (High ? x[i] >= x[q[tail - 1]] : x[i] <= x[q[tail - 1]]))
+            --tail;
+        q[tail++] = i;
+        if (q[head] < i - n)
+            ++head;
+        const double v = x[q[head]];
+        return High ? (v > -1000000.0 ? v : -1000000.0) : (v < 1000000.0 ? v : 1000000.0);
+    }
+};
+
+template <bool High> void baseExtreme(const double* x, double* y, int n, int bars)
+{
+    TExtreme<High> e(n);
+    for (int i = 0; i < bars; ++i)
+        y[i] = e.push(x, i);
+}
+
+void baseSum(const double* x, double* y, int n, int bars)
+{
+    double sum = 0;
+    const int head = std::min(n, bars);
+    for (int i = 0; i < head; ++i) {
+        sum += x[i];
+        y[i] = sum;
+    }
+    for (int i = head; i < bars; ++i) {
+        sum += x[i] - x[i - n];
+        y[i] = sum;
+    }
+}
+
+void baseRef(const double* x, double* y, int n, int bars)
+{
+    std::fill(y, y + n, x[0]);
+    std::copy(x, x + bars - n, y + n);
+}
+
+void baseCross(const double* a, const double* b, double* y, int bars)
+{
+    y[0] = 0;
+    for (int i = 1; i < bars; ++i)
+        y[i] = a[i - 1] < b[i - 1] && a[i] > b[i] ? 1 : 0;
+}
+
+// MACD.WFC: DIF, DEA and MACD in one loop.
+void baseMacd(const double* x, double* dif, double* dea, double* macd, int bars)
+{
+    const TEma s(12), l(26), m(9);
+    double es = x[0], el = x[0], ed = 0;
+    for (int i = 0; i < bars; ++i) {
+        if (i > 0) {
+            es = i < s.n ? s.first(x[i], es, i) : s.a * x[i] + s.b * es;
+            el = i < l.n ? l.first(x[i], el, i) : l.a * x[i] + l.b * el;
+        }
+        const double d = es - el;
+        ed = i == 0 ? d : (i < m.n ? m.first(d, ed, i) : m.a * d + m.b * ed);
+        dif[i] = d;
+        dea[i] = ed;
+        macd[i] = (d - ed) * 2;
+    }
+}
+
+// KDJ.WFC: the 9-bar high and low, RSV, K, D and J in one loop.
+void baseKdj(const double* c, const double* h, const double* l, double* K, double* D, double* J, int bars)
+{
+    TExtreme<true> hh(8);
+    TExtreme<false> ll(8);
+    const double a = 1.0 / 3, b = 2.0 / 3;
+    double k = 0, d = 0;
+    for (int i = 0; i < bars; ++i) {
+        const double hv = hh.push(h, i), lv = ll.push(l, i), r = hv - lv;
+        const double rsv = (r != 0 ? (c[i] - lv) / r : 0) * 100;
+        k = i == 0 ? rsv / 3 : a * rsv + b * k;
+        d = i == 0 ? k / 3 : a * k + b * d;
+        K[i] = k;
+        D[i] = d;
+        J[i] = 3 * k - 2 * d;
+    }
+}
+
+// RSI.WFC: the rises and moves smoothed over 6, 12 and 24 bars in one loop.
+void baseRsi(const double* c, double* r1, double* r2, double* r3, int bars)
+{
+    double* out[3] = { r1, r2, r3 };
+    double a[3], b[3], up[3] = {}, all[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        a[k] = 1.0 / (6 << k);
+        b[k] = ((6 << k) - 1.0) / (6 << k);
+    }
+    for (int i = 0; i < bars; ++i) {
+        const double d = c[i] - c[i == 0 ? 0 : i - 1], u = std::max(d, 0.0), m = std::fabs(d);
+        for (int k = 0; k < 3; ++k) {
+            up[k] = i == 0 ? u * a[k] : a[k] * u + b[k] * up[k];
+            all[k] = i == 0 ? m * a[k] : a[k] * m + b[k] * all[k];
+            out[k][i] = (all[k] != 0 ? up[k] / all[k] : 0) * 100;
+        }
+    }
+}
+
+// BOLL.WFC: the 20-bar mean and the 20-bar deviation band in one loop.
+void baseBoll(const double* x, double* mid, double* ub, double* lb, int bars)
+{
+    constexpr int n = 20, k = 20; // MA(C,20); STD(C,21) has a 20-bar window
+    const double c = x[0], rn = 1.0 / n, rk = 1.0 / k, rk1 = 1.0 / (k - 1);
+    double sum = 0, s1 = 0, s2 = 0;
+    for (int i = 0; i < bars; ++i) {
+        sum += x[i];
+        if (i >= n)
+            sum -= x[i - n];
+        const double m = i < n ? sum / (i + 1) : sum * rn;
+        const double d = x[i] - c;
+        if (i >= 1) {
+            s1 += d;
+            s2 += d * d;
+        }
+        if (i > k) {
+            const double o = x[i - k] - c;
+            s1 -= o;
+            s2 -= o * o;
+        }
+        mid[i] = m;
+        if (i >= k) {
+            const double sd = 2 * std::sqrt(std::max(s2 - s1 * s1 * rk, 0.0) * rk1);
+            ub[i] = m + sd;
+            lb[i] = m - sd;
+            if (i == k)
+                for (int j = 0; j < k; ++j) {
+                    ub[j] = mid[j] + sd;
+                    lb[j] = mid[j] - sd;
+                }
+        }
+    }
+}
+
+// ---- the cases --------------------------------------------------------------
+
+struct TCase {
+    std::string Name;
+    std::string Formula;                          // the text compiled, or a file name
+    std::vector<std::string> Outputs;             // series compared with the baseline
+    std::function<void(std::vector<TSeries>&)> Base;
+};
+
+const double* C()
+{
+    return bars().close.data();
+}
+
+std::vector<TCase> cases()
+{
+    auto one = [](const char* Name, const char* Formula, std::function<void(const double*, double*)> F) {
+        return TCase { Name, Formula, { "x" }, [F](std::vector<TSeries>& Y) { F(C(), Y[0].data()); } };
+    };
+    return {
+        one("MA", "X:=MA(C,20)", [](const double* x, double* y) { baseMa(x, y, 20, kBars); }),
+        one("EMA", "X:=EMA(C,20)", [](const double* x, double* y) { baseEma(x, y, 20, kBars); }),
+        one("SMA", "X:=SMA(C,20,1)", [](const double* x, double* y) { baseSma(x, y, 20, 1, kBars); }),
+        one("STD", "X:=STD(C,20)", [](const double* x, double* y) { baseStd(x, y, 20, kBars); }),
+        one("HHV", "X:=HHV(C,20)", [](const double* x, double* y) { baseExtreme<true>(x, y, 20, kBars); }),
+        one("LLV", "X:=LLV(C,20)", [](const double* x, double* y) { baseExtreme<false>(x, y, 20, kBars); }),
+        one("SUM", "X:=SUM(C,20)", [](const double* x, double* y) { baseSum(x, y, 20, kBars); }),
+        one("REF", "X:=REF(C,20)", [](const double* x, double* y) { baseRef(x, y, 20, kBars); }),
+        one("CROSS", "X:=CROSS(C,O)",
+            [](const double* x, double* y) { baseCross(x, bars().open.data(), y, kBars); }),
+        TCase { "MACD", "MACD.WFC", { "dif", "dea", "macd" },
+            [](std::vector<TSeries>& Y) { baseMacd(C(), Y[0].data(), Y[1].data(), Y[2].data(), kBars); } },
+        TCase { "KDJ", "KDJ.WFC", { "k", "d", "j" },
+            [](std::vector<TSeries>& Y) {
+                baseKdj(C(), bars().high.data(), bars().low.data(), Y[0].data(), Y[1].data(), Y[2].data(),
+                    kBars);
+            } },
+        TCase { "RSI", "RSI.WFC", { "rsi1", "rsi2", "rsi3" },
+            [](std::vector<TSeries>& Y) { baseRsi(C(), Y[0].data(), Y[1].data(), Y[2].data(), kBars); } },
+        TCase { "BOLL", "BOLL.WFC", { "boll", "ub", "lb" },
+            [](std::vector<TSeries>& Y) { baseBoll(C(), Y[0].data(), Y[1].data(), Y[2].data(), kBars); } },
+    };
+}
+
+bool isFile(const std::string& Formula)
+{
+    return Formula.size() > 4 && Formula.substr(Formula.size() - 4) == ".WFC";
+}
+
+std::string textOf(const TCase& Case)
+{
+    return isFile(Case.Formula) ? readFormula(Case.Formula.c_str()) : Case.Formula;
+}
+
+double median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0 : V[V.size() / 2];
+}
+
+double nowNs()
+{
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// Ratios by case, for the table main prints.
+std::map<std::string, double>& ratios()
+{
+    static std::map<std::string, double> r;
+    return r;
+}
+std::map<std::string, double>& shares()
+{
+    static std::map<std::string, double> r;
+    return r;
+}
+
+// The baseline must compute what TGS computes; a wrong one would flatter either.
+bool sameValues(zeb::TGS& Gs, const TCase& Case, const std::vector<TSeries>& Y, std::string& Why)
+{
+    for (size_t k = 0; k < Case.Outputs.size(); ++k) {
+        const zeb::Tbian* s = Gs.FindSeries(Case.Outputs[k]);
+        if (!s) {
+            Why = Case.Outputs[k] + " missing";
+            return false;
+        }
+        for (int i = 0; i < kBars; ++i) {
+            const double a = s->at(i), b = Y[k][static_cast<size_t>(i)];
+            if (std::fabs(a - b) > 1e-7 * std::max({ 1.0, std::fabs(a), std::fabs(b) })) {
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%s bar %d: TGS %.17g, baseline %.17g", Case.Outputs[k].c_str(),
+                    i, a, b);
+                Why = buf;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One run of TGS and one of the baseline in every iteration.
+void BM_Ratio(benchmark::State& State, const TCase& Case)
+{
+    zeb::TGS gs;
+    feed(gs);
+    if (!gs.Compile(textOf(Case)) || gs.LastRunResult() != static_cast<int>(gs.Program().size())) {
+        State.SkipWithError("formula failed");
+        return;
+    }
+    std::vector<TSeries> y(Case.Outputs.size(), TSeries(kBars));
+    Case.Base(y);
+    std::string why;
+    if (!sameValues(gs, Case, y, why)) {
+        State.SkipWithError(why.c_str());
+        return;
+    }
+    std::vector<double> tgs, base;
+    for (auto _ : State) {
+        double t0 = nowNs();
+        benchmark::DoNotOptimize(gs.Run());
+        benchmark::ClobberMemory();
+        double t1 = nowNs();
+        Case.Base(y);
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+        double t2 = nowNs();
+        tgs.push_back(t1 - t0);
+        base.push_back(t2 - t1);
+    }
+    const double t = median(tgs), b = median(base);
+    State.counters["tgs_us"] = t / 1000;
+    State.counters["base_us"] = b / 1000;
+    State.counters["ratio"] = b > 0 ? t / b : 0;
+    ratios()[Case.Name] = b > 0 ? t / b : 0;
+}
+
+// Compile (which runs the program once) against a run of the compiled program.
+void BM_Compile(benchmark::State& State, const TCase& Case)
+{
+    const std::string text = textOf(Case);
+    zeb::TGS gs;
+    feed(gs);
+    if (!gs.Compile(text)) {
+        State.SkipWithError("formula failed");
+        return;
+    }
+    std::vector<double> compile, run;
+    for (auto _ : State) {
+        double t0 = nowNs();
+        benchmark::DoNotOptimize(gs.Compile(text));
+        benchmark::ClobberMemory();
+        double t1 = nowNs();
+        benchmark::DoNotOptimize(gs.Run());
+        benchmark::ClobberMemory();
+        double t2 = nowNs();
+        compile.push_back(t1 - t0);
+        run.push_back(t2 - t1);
+    }
+    const double c = median(compile), r = median(run);
+    State.counters["compile_us"] = c / 1000;
+    State.counters["run_us"] = r / 1000;
+    State.counters["share"] = r > 0 ? (c - r) / r : 0;
+    shares()[Case.Name] = r > 0 ? (c - r) / r : 0;
+}
+
+// A chart window's worth of indicators compiled once and run, against the sum
+// of their baselines.
+void BM_Window(benchmark::State& State)
 {
     zeb::TGS main;
     feed(main);
@@ -223,98 +481,59 @@ void BM_Tgs_Window(benchmark::State& State)
             return;
         }
     }
+    std::vector<TCase> all = cases();
+    std::vector<TSeries> y(4, TSeries(kBars));
+    std::vector<double> tgs, base;
     for (auto _ : State) {
+        double t0 = nowNs();
         for (auto& w : windows)
             benchmark::DoNotOptimize(w->Run());
         benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_Tgs_Window);
-
-void BM_Floor_Window(benchmark::State& State)
-{
-    const TBars& b = bars();
-    const double* c = b.close.data();
-    std::vector<std::vector<double>> v(40, std::vector<double>(kBars));
-    auto Y = [&v](int k) { return v[static_cast<size_t>(k)].data(); };
-    for (auto _ : State) {
-        // MA 5/10/20/60
-        floorMa(c, Y(0), 5, kBars);
-        floorMa(c, Y(1), 10, kBars);
-        floorMa(c, Y(2), 20, kBars);
-        floorMa(c, Y(3), 60, kBars);
-        // MACD
-        floorEma(c, Y(4), 12, kBars);
-        floorEma(c, Y(5), 26, kBars);
-        for (int i = 0; i < kBars; ++i)
-            Y(6)[i] = Y(4)[i] - Y(5)[i];
-        floorEma(Y(6), Y(7), 9, kBars);
-        for (int i = 0; i < kBars; ++i)
-            Y(8)[i] = (Y(6)[i] - Y(7)[i]) * 2;
-        // KDJ
-        floorHhv(b.high.data(), Y(9), 8, kBars);
-        floorLlv(b.low.data(), Y(10), 8, kBars);
-        for (int i = 0; i < kBars; ++i) {
-            const double r = Y(9)[i] - Y(10)[i];
-            Y(11)[i] = r != 0 ? (c[i] - Y(10)[i]) / r * 100 : 0;
-        }
-        floorSma(Y(11), Y(12), 3, kBars);
-        floorSma(Y(12), Y(13), 3, kBars);
-        for (int i = 0; i < kBars; ++i)
-            Y(14)[i] = 3 * Y(12)[i] - 2 * Y(13)[i];
-        // RSI 6/12/24
-        for (int i = 0; i < kBars; ++i) {
-            const double d = c[i] - c[i == 0 ? 0 : i - 1];
-            Y(15)[i] = std::max(d, 0.0);
-            Y(16)[i] = std::fabs(d);
-        }
-        for (int k = 0; k < 3; ++k) {
-            const int n = 6 << k;
-            floorSma(Y(15), Y(17), n, kBars);
-            floorSma(Y(16), Y(18), n, kBars);
-            for (int i = 0; i < kBars; ++i)
-                Y(19 + k)[i] = Y(18)[i] != 0 ? Y(17)[i] / Y(18)[i] * 100 : 0;
-        }
-        // BOLL
-        floorMa(c, Y(22), 20, kBars);
-        floorStd(c, Y(23), 21, kBars);
-        for (int i = 0; i < kBars; ++i) {
-            Y(24)[i] = Y(22)[i] + 2 * Y(23)[i];
-            Y(25)[i] = Y(22)[i] - 2 * Y(23)[i];
-        }
-        benchmark::DoNotOptimize(v.data());
+        double t1 = nowNs();
+        for (int n : { 5, 10, 20, 60 })
+            baseMa(C(), y[3].data(), n, kBars);
+        for (const TCase& c : all)
+            if (isFile(c.Formula))
+                c.Base(y);
+        benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
+        double t2 = nowNs();
+        tgs.push_back(t1 - t0);
+        base.push_back(t2 - t1);
     }
+    const double t = median(tgs), b = median(base);
+    State.counters["tgs_us"] = t / 1000;
+    State.counters["base_us"] = b / 1000;
+    State.counters["ratio"] = b > 0 ? t / b : 0;
+    ratios()["Window"] = b > 0 ? t / b : 0;
 }
-BENCHMARK(BM_Floor_Window);
-
-// Collects the time per iteration of every run, so that main can print ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const auto& r : Runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                Times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::printf("\nTGS CPU time / floor CPU time (goal: functions <= 2.0, window <= 3.0)\n");
-    for (const char* name : { "MA", "EMA", "STD", "HHV", "SUM", "REF", "CROSS", "Window" }) {
-        auto t = reporter.Times.find(std::string("BM_Tgs_") + name);
-        auto f = reporter.Times.find(std::string("BM_Floor_") + name);
-        if (t != reporter.Times.end() && f != reporter.Times.end() && f->second > 0)
-            std::printf("  %-7s %6.2f\n", name, t->second / f->second);
+    static const std::vector<TCase> all = cases();
+    // Each case warms up first: the first of them would otherwise meet a cold
+    // processor (its clock still rising) that its neighbours do not.
+    for (const TCase& c : all) {
+        benchmark::RegisterBenchmark(("BM_Ratio/" + c.Name).c_str(), BM_Ratio, c)->MinTime(0.3)->MinWarmUpTime(0.2);
+        if (isFile(c.Formula))
+            benchmark::RegisterBenchmark(("BM_Compile/" + c.Name).c_str(), BM_Compile, c)
+                ->MinTime(0.3)
+                ->MinWarmUpTime(0.2);
     }
+    benchmark::RegisterBenchmark("BM_Window", BM_Window)->MinTime(0.3)->MinWarmUpTime(0.2);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nTGS time / baseline time, medians of alternating runs (goal: functions <= 1.5, files <= 2.0)\n");
+    for (const TCase& c : all)
+        if (auto it = ratios().find(c.Name); it != ratios().end())
+            std::printf("  %-7s %6.2f\n", c.Name.c_str(), it->second);
+    if (auto it = ratios().find("Window"); it != ratios().end())
+        std::printf("  %-7s %6.2f  (MA, MACD, KDJ, RSI and BOLL windows together)\n", "Window", it->second);
+    std::printf("Compile less its run, over one run (goal: <= 0.10)\n");
+    for (const auto& [name, share] : shares())
+        std::printf("  %-7s %6.2f\n", name.c_str(), share);
     return 0;
 }

@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zeb {
 
@@ -30,16 +35,17 @@ int64_t period(double V)
     return static_cast<int64_t>(std::trunc(std::clamp(V, -1e9, 1e9)));
 }
 
-bool fault(TGS& Gs, double V)
+// Bar: the first bar of the result not written.
+bool fault(TGS& Gs, double V, int64_t Bar = 0)
 {
-    return Gs.RaiseFault(std::isnan(V) ? kInvalidOp : "Floating point overflow");
+    return Gs.RaiseFault(std::isnan(V) ? kInvalidOp : "Floating point overflow", static_cast<int>(Bar));
 }
 
 #define ZEB_PUT(idx, expr)                                                                                   \
     do {                                                                                                     \
         const double v_ = (expr);                                                                            \
         if (!std::isfinite(v_)) [[unlikely]]                                                                 \
-            return fault(gs, v_);                                                                            \
+            return fault(gs, v_, idx);                                                                       \
         y[idx] = v_;                                                                                         \
     } while (0)
 
@@ -90,8 +96,8 @@ template <typename F> bool unary(TGS& gs, TFormulaCall& c, F f)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->addressable(bars);
     x.bind(res, bars);
+    double* y = res->writable(bars);
     for (int i = 0; i < bars; ++i)
         ZEB_PUT(i, f(x(i)));
     return true;
@@ -216,9 +222,9 @@ template <typename F> bool binary(TGS& gs, TFormulaCall& c, F f)
         return false;
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, bars);
-    double* y = res->addressable(bars);
     a.bind(res, bars);
     b.bind(res, bars);
+    double* y = res->writable(bars);
     for (int i = 0; i < bars; ++i)
         ZEB_PUT(i, f(a(i), b(i)));
     return true;
@@ -308,6 +314,207 @@ bool fBetween(TGS& gs, TFormulaCall& c)
     return true;
 }
 
+// ---- carried sums and recursions ----------------------------------------------
+//
+// The window functions carry their sums, and the averages their last value,
+// from bar to bar, a stretch of kChunk bars at a time. Before a stretch is
+// taken that way its inputs are looked at: a value that is not finite, or so
+// large that its square or a sum of it might overflow, sends the stretch to
+// the bar-by-bar definition, which stops where the definition stops. Carried
+// sums start afresh from their window every kResync bars, and a stretch whose
+// inputs are so far apart in size that the carried sum's rounding could show
+// against a window's values is computed window by window, after which the
+// sums start afresh.
+
+constexpr int kChunk = 64;
+constexpr int kResync = 1024;
+constexpr double kRounding = std::numeric_limits<double>::epsilon() / 2;
+constexpr double kHuge = 1e149;
+constexpr double kTrust = 1e-10; // the relative rounding a carried sum may have
+// The deviation sums start afresh more often and may carry more rounding: a
+// worst case of 1e-9 of the smallest deviation sum is still invisible in the
+// values, and a standard deviation halves it.
+constexpr int kResyncDeviation = 256;
+constexpr double kTrustDeviation = 1e-9;
+
+// The smallest and largest value of bars From..To-1, and whether all of them
+// are finite and below kHuge in size (a NaN shows in the plain sum).
+struct TRange {
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    bool finite = true;
+    double magnitude() const { return std::max({ 0.0, -lo, hi }); }
+    // The smallest magnitude, or 0 when the values change sign.
+    double least() const { return lo > 0 ? lo : (hi < 0 ? -hi : 0.0); }
+};
+
+TRange range(const double* X, int64_t From, int64_t To)
+{
+    double lo = HUGE_VAL, hi = -HUGE_VAL, sum = 0;
+    int64_t i = From;
+#if defined(__SSE2__)
+    if (To - From >= 8) {
+        __m128d l0 = _mm_set1_pd(HUGE_VAL), l1 = l0, h0 = _mm_set1_pd(-HUGE_VAL), h1 = h0;
+        __m128d s0 = _mm_setzero_pd(), s1 = s0;
+        for (; i + 4 <= To; i += 4) {
+            const __m128d a = _mm_loadu_pd(X + i), b = _mm_loadu_pd(X + i + 2);
+            l0 = _mm_min_pd(l0, a);
+            l1 = _mm_min_pd(l1, b);
+            h0 = _mm_max_pd(h0, a);
+            h1 = _mm_max_pd(h1, b);
+            s0 = _mm_add_pd(s0, a);
+            s1 = _mm_add_pd(s1, b);
+        }
+        double l[2], h[2], t[2];
+        _mm_storeu_pd(l, _mm_min_pd(l0, l1));
+        _mm_storeu_pd(h, _mm_max_pd(h0, h1));
+        _mm_storeu_pd(t, _mm_add_pd(s0, s1));
+        lo = std::min(l[0], l[1]);
+        hi = std::max(h[0], h[1]);
+        sum = t[0] + t[1];
+    }
+#endif
+    for (; i < To; ++i) {
+        lo = std::min(lo, X[i]);
+        hi = std::max(hi, X[i]);
+        sum += X[i];
+    }
+    TRange r;
+    r.lo = lo;
+    r.hi = hi;
+    r.finite = !std::isnan(sum) && lo > -kHuge && hi < kHuge;
+    return r;
+}
+
+// Whether bars From..To-1 are all finite and below kHuge in size: their sum
+// of magnitudes is (NaN and infinity stay in a sum; a sum of values that are
+// each below kHuge may exceed it, which only sends the stretch the slow way).
+bool tame(const double* X, int64_t From, int64_t To)
+{
+    double sum = 0;
+    int64_t i = From;
+#if defined(__SSE2__)
+    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d s0 = _mm_setzero_pd(), s1 = s0;
+    for (; i + 4 <= To; i += 4) {
+        s0 = _mm_add_pd(s0, _mm_and_pd(_mm_loadu_pd(X + i), mask));
+        s1 = _mm_add_pd(s1, _mm_and_pd(_mm_loadu_pd(X + i + 2), mask));
+    }
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(s0, s1));
+    sum = t[0] + t[1];
+#endif
+    for (; i < To; ++i)
+        sum += std::fabs(X[i]);
+    return sum < kHuge;
+}
+
+// The sum of bars From..To, in bar order.
+double windowSum(const double* X, int64_t From, int64_t To)
+{
+    double s = 0;
+    for (int64_t j = From; j <= To; ++j)
+        s += X[j];
+    return s;
+}
+
+// The sum of the n bars ending at bar i (its mean with Mean) for every bar i
+// of From..Bars-1, From >= n-1, n >= 1.
+template <bool Mean> bool slidingSums(TGS& gs, const double* x, double* y, int64_t n, int From, int Bars)
+{
+    const double dn = static_cast<double>(n), rn = 1 / dn;
+    // A value as large as one input: the check below compares inputs with it.
+    const double perInput = Mean ? 1.0 : rn;
+    int i = From;
+    while (i < Bars) {
+        const int blockEnd = static_cast<int>(std::min<int64_t>(Bars, int64_t { i } + kResync));
+        const TRange lead = range(x, i - n + 1, i);
+        bool finite = lead.finite, started = false;
+        double big = lead.magnitude(), s = 0;
+        int64_t steps = n;
+        int t = i;
+        while (t < blockEnd) {
+            const int e = std::min(blockEnd, t + kChunk);
+            const TRange sp = range(x, t, e);
+            finite = finite && sp.finite;
+            big = std::max(big, sp.magnitude());
+            steps += e - t;
+            if (finite) {
+                int b = t;
+                if (!started) {
+                    s = windowSum(x, t - n + 1, t);
+                    y[b++] = Mean ? s * rn : s;
+                    started = true;
+                }
+                for (; b < e; ++b) {
+                    s += x[b] - x[b - n];
+                    y[b] = Mean ? s * rn : s;
+                }
+                // Each carried step rounds by at most a few units of the
+                // largest window sum; against the smallest window it may meet.
+                const double need = 3 * kRounding * static_cast<double>(steps) * big / kTrust;
+                bool trusted = sp.least() >= need;
+                if (!trusted) {
+                    double small = HUGE_VAL;
+                    for (b = t; b < e; ++b)
+                        small = std::min(small, std::max(std::fabs(x[b]), std::fabs(y[b]) * perInput));
+                    trusted = small >= need;
+                }
+                if (trusted) {
+                    t = e;
+                    continue;
+                }
+            }
+            for (int b = t; b < e; ++b) {
+                const double w = windowSum(x, b - n + 1, b);
+                ZEB_PUT(b, Mean ? w / dn : w);
+            }
+            t = e;
+            break;
+        }
+        i = t;
+    }
+    return true;
+}
+
+// y[i] = A x[i] + B y[i-1] for bars From..Bars-1 (From >= 1), where A, B >= 0
+// and A + B <= 1, so that y stays within the size of the inputs; a stretch
+// with an input that is not finite or too large takes Def(i), the definition.
+template <typename Def>
+bool recursion(TGS& gs, const double* x, double* y, int From, int Bars, double A, double B, Def def)
+{
+    const double B2 = B * B, B3 = B2 * B, B4 = B3 * B;
+    for (int t = From; t < Bars;) {
+        const int e = std::min(Bars, t + kChunk);
+        if (tame(x, t, e) && std::fabs(y[t - 1]) < kHuge) {
+            // Four bars at a time, each from the bar before the four: the
+            // weighted inputs do not wait for the previous value.
+            double prev = y[t - 1];
+            int b = t;
+            for (; b + 4 <= e; b += 4) {
+                const double p0 = A * x[b];
+                const double p1 = B * p0 + A * x[b + 1];
+                const double p2 = B * p1 + A * x[b + 2];
+                const double p3 = B * p2 + A * x[b + 3];
+                y[b] = p0 + B * prev;
+                y[b + 1] = p1 + B2 * prev;
+                y[b + 2] = p2 + B3 * prev;
+                prev = p3 + B4 * prev;
+                y[b + 3] = prev;
+            }
+            for (; b < e; ++b) {
+                prev = A * x[b] + B * prev;
+                y[b] = prev;
+            }
+        } else {
+            for (int b = t; b < e; ++b)
+                ZEB_PUT(b, def(b));
+        }
+        t = e;
+    }
+    return true;
+}
+
 // ---- period family ----------------------------------------------------------
 
 struct TPeriodArgs {
@@ -322,8 +529,8 @@ struct TPeriodArgs {
 };
 
 // N first, then X, each failing with its "未定义!" text; the result takes
-// the count of X.
-bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P)
+// the count of X. Full: the function writes every bar, in order.
+bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P, bool Full = false)
 {
     if (!gs.NumberOf(c.Args[1], P.N))
         return undefinedArg(gs, c, 1);
@@ -333,15 +540,15 @@ bool periodArgs(TGS& gs, TFormulaCall& c, TPeriodArgs& P)
     P.n = period(P.N);
     P.bars = gs.BarCount();
     P.res = gs.ResultOf(c, P.X->count);
-    P.y = P.res->addressable(P.bars);
     P.x = input(P.X, P.res, P.bars, P.scratch);
+    P.y = Full ? P.res->writable(P.bars) : P.res->addressable(P.bars);
     return true;
 }
 
 bool fMa(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const int64_t n = p.n;
     const double* x = p.x;
@@ -354,19 +561,13 @@ bool fMa(TGS& gs, TFormulaCall& c)
         sum += x[i];
         ZEB_PUT(i, sum / (i + 1));
     }
-    const double dn = static_cast<double>(n);
-    for (int i = head; i < p.bars; ++i) {
-        sum += x[i];
-        sum -= x[i - n];
-        ZEB_PUT(i, sum / dn);
-    }
-    return true;
+    return slidingSums<true>(gs, x, y, n, head, p.bars);
 }
 
 bool fEma(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const double n = static_cast<double>(p.n);
     const double* x = p.x;
@@ -376,8 +577,11 @@ bool fEma(TGS& gs, TFormulaCall& c)
     const int head = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(p.n, p.bars)));
     for (int i = 1; i < head; ++i)
         ZEB_PUT(i, (2 * x[i] + (i - 1) * y[i - 1]) / (i + 1));
+    auto def = [&](int i) { return (2 * x[i] + (n - 1) * y[i - 1]) / (n + 1); };
+    if (p.n >= 1)
+        return recursion(gs, x, y, head, p.bars, 2 / (n + 1), (n - 1) / (n + 1), def);
     for (int i = head; i < p.bars; ++i)
-        ZEB_PUT(i, (2 * x[i] + (n - 1) * y[i - 1]) / (n + 1));
+        ZEB_PUT(i, def(i));
     return true;
 }
 
@@ -504,32 +708,24 @@ bool fSlope(TGS& gs, TFormulaCall& c)
 bool fSum(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     double* y = p.y;
     const double* x = p.x;
     const int64_t n = p.n;
+    const int head = n <= 0 ? p.bars : static_cast<int>(std::min<int64_t>(n, p.bars));
     double sum = 0;
-    if (n <= 0) {
-        for (int i = 0; i < p.bars; ++i) {
-            sum += x[i];
-            ZEB_PUT(i, sum);
-        }
-        return true;
-    }
-    for (int i = 0; i < p.bars; ++i) {
+    for (int i = 0; i < head; ++i) {
         sum += x[i];
-        if (i >= n)
-            sum -= x[i - n];
         ZEB_PUT(i, sum);
     }
-    return true;
+    return slidingSums<false>(gs, x, y, n, head, p.bars);
 }
 
 bool fCount(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     int64_t cnt = 0;
     for (int i = 0; i < p.bars; ++i) {
@@ -544,7 +740,7 @@ bool fCount(TGS& gs, TFormulaCall& c)
 bool fRef(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const int64_t n = p.n;
     const double* x = p.x;
@@ -570,14 +766,18 @@ bool fRef(TGS& gs, TFormulaCall& c)
 bool fDma(TGS& gs, TFormulaCall& c)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const double A = p.N;
+    const double* x = p.x;
     double* y = p.y;
     if (p.bars > 0)
-        ZEB_PUT(0, p.x[0]);
+        ZEB_PUT(0, x[0]);
+    auto def = [&](int i) { return A * x[i] + (1 - A) * y[i - 1]; };
+    if (A >= 0 && A <= 1)
+        return recursion(gs, x, y, 1, p.bars, A, 1 - A, def);
     for (int i = 1; i < p.bars; ++i)
-        ZEB_PUT(i, A * p.x[i] + (1 - A) * y[i - 1]);
+        ZEB_PUT(i, def(i));
     return true;
 }
 
@@ -594,13 +794,16 @@ bool fSma(TGS& gs, TFormulaCall& c)
     const double n = static_cast<double>(period(N)), m = static_cast<double>(period(M));
     const int bars = gs.BarCount();
     Tbian* res = gs.ResultOf(c, X->count);
-    double* y = res->addressable(bars);
     std::vector<double> scratch;
     const double* x = input(X, res, bars, scratch);
+    double* y = res->writable(bars);
     if (bars > 0)
         ZEB_PUT(0, x[0] / n);
+    auto def = [&](int i) { return (m * x[i] + (n - m) * y[i - 1]) / n; };
+    if (n > 0 && m >= 0 && m <= n)
+        return recursion(gs, x, y, 1, bars, m / n, (n - m) / n, def);
     for (int i = 1; i < bars; ++i)
-        ZEB_PUT(i, (m * x[i] + (n - m) * y[i - 1]) / n);
+        ZEB_PUT(i, def(i));
     return true;
 }
 
@@ -627,7 +830,7 @@ void slidingExtreme(const double* X, int Bars, int64_t N, bool WholeWhenNotPosit
 bool hhvLlv(TGS& gs, TFormulaCall& c, bool High)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const double start = High ? kStartHigh : kStartLow;
     double* y = p.y;
@@ -746,6 +949,37 @@ bool fFilter(TGS& gs, TFormulaCall& c)
 
 enum class TStat { Var, Varp, Std, Stdp, Devsq, Avedev };
 
+// The square root of a value, 0 for one below 0, without the library's error path.
+inline double rootOf(double V)
+{
+#if defined(__SSE2__)
+    const __m128d v = _mm_max_sd(_mm_set_sd(V), _mm_setzero_pd());
+    return _mm_cvtsd_f64(_mm_sqrt_sd(v, v));
+#else
+    return std::sqrt(std::max(V, 0.0));
+#endif
+}
+
+// Deviation sums (none negative) into variances or standard deviations.
+void scaleDeviations(TStat Kind, double* Y, int Count, double Factor)
+{
+    if (Kind == TStat::Var || Kind == TStat::Varp) {
+        for (int b = 0; b < Count; ++b)
+            Y[b] *= Factor;
+        return;
+    }
+    if (Kind != TStat::Std && Kind != TStat::Stdp)
+        return;
+    int b = 0;
+#if defined(__SSE2__)
+    const __m128d f = _mm_set1_pd(Factor);
+    for (; b + 2 <= Count; b += 2)
+        _mm_storeu_pd(Y + b, _mm_sqrt_pd(_mm_mul_pd(_mm_loadu_pd(Y + b), f)));
+#endif
+    for (; b < Count; ++b)
+        Y[b] = std::sqrt(Y[b] * Factor);
+}
+
 bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
 {
     TPeriodArgs p;
@@ -760,40 +994,107 @@ bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
         std::fill(y, y + p.bars, 0.0);
         return true;
     }
-    const double kd = static_cast<double>(k);
-    double sum = 0;
-    for (int i = 0; i < p.bars; ++i) {
-        sum += x[i];
-        if (i >= k)
-            sum -= x[i - k];
-        else
-            continue;
-        const double m = sum / kd;
+    const double kd = static_cast<double>(k), rk = 1 / kd, rk1 = 1 / (kd - 1);
+    auto finish = [&](double dev) {
+        switch (Kind) {
+        case TStat::Varp:
+            return dev / kd;
+        case TStat::Var:
+            return dev / (kd - 1);
+        case TStat::Stdp:
+            return std::sqrt(dev / kd);
+        case TStat::Std:
+            return std::sqrt(dev / (kd - 1));
+        default:
+            return dev;
+        }
+    };
+    // The bars before the first window take its value.
+    auto first = [&](int64_t i) {
+        if (i == k)
+            std::fill(y, y + k, y[k]);
+    };
+    // The window's mean from its own sum, then the deviations from it.
+    auto direct = [&](int64_t i) {
+        const double m = windowSum(x, i - k + 1, i) / kd;
         double dev = 0;
         for (int64_t j = i - k + 1; j <= i; ++j) {
             const double d = x[j] - m;
             dev += Kind == TStat::Avedev ? std::fabs(d) : d * d;
         }
-        double v = dev;
-        switch (Kind) {
-        case TStat::Varp:
-            v = dev / kd;
-            break;
-        case TStat::Var:
-            v = dev / (kd - 1);
-            break;
-        case TStat::Stdp:
-            v = std::sqrt(dev / kd);
-            break;
-        case TStat::Std:
-            v = std::sqrt(dev / (kd - 1));
-            break;
-        default:
+        return finish(dev);
+    };
+    const int bars = p.bars;
+    if (Kind == TStat::Avedev || k < 2) {
+        for (int64_t i = k; i < bars; ++i) {
+            ZEB_PUT(i, direct(i));
+            first(i);
+        }
+        return true;
+    }
+    const bool root = Kind == TStat::Std || Kind == TStat::Stdp;
+    const double factor = Kind == TStat::Var || Kind == TStat::Std ? rk1 : rk;
+    // Sums of the deviations from a point c and of their squares are carried
+    // along; c is the first bar of every stretch, so the sums stay small.
+    int i = static_cast<int>(k);
+    while (i < bars) {
+        const int blockEnd = static_cast<int>(std::min<int64_t>(bars, int64_t { i } + kResyncDeviation));
+        const double cx = x[i];
+        const TRange lead = range(x, i - k + 1, i + 1);
+        bool finite = lead.finite, started = false;
+        double far = std::max(lead.hi - cx, cx - lead.lo), s1 = 0, s2 = 0;
+        int64_t steps = k;
+        int t = i;
+        while (t < blockEnd) {
+            const int e = std::min(blockEnd, t + kChunk);
+            const TRange sp = range(x, t, e);
+            finite = finite && sp.finite;
+            far = std::max({ far, sp.hi - cx, cx - sp.lo });
+            steps += e - t;
+            if (finite) {
+                int b = t;
+                double least = HUGE_VAL;
+                if (!started) {
+                    for (int64_t j = b - k + 1; j <= b; ++j) {
+                        const double d = x[j] - cx;
+                        s1 += d;
+                        s2 += d * d;
+                    }
+                    const double dev = s2 - s1 * s1 * rk;
+                    least = dev;
+                    y[b++] = root ? rootOf(dev * factor) : dev;
+                    started = true;
+                }
+                for (; b < e; ++b) {
+                    const double d = x[b] - cx, o = x[b - k] - cx;
+                    s1 += d - o;
+                    s2 += d * d - o * o;
+                    const double dev = s2 - s1 * s1 * rk;
+                    least = std::min(least, dev);
+                    // A root costs nothing beside the sums, which wait on each other.
+                    y[b] = root ? rootOf(dev * factor) : dev;
+                }
+                // Both sums round by a few units of k far^2 per step; the
+                // smallest deviation sum of the stretch must dwarf that.
+                const double need
+                    = 4 * kRounding * static_cast<double>(steps) * kd * far * far / kTrustDeviation;
+                if (least >= need) {
+                    if (!root)
+                        scaleDeviations(Kind, y + t, e - t, factor);
+                    if (t <= k && k < e)
+                        first(k);
+                    t = e;
+                    continue;
+                }
+            }
+            for (int b = t; b < e; ++b) {
+                ZEB_PUT(b, direct(b));
+                first(b);
+            }
+            t = e;
             break;
         }
-        ZEB_PUT(i, v);
-        if (i == k)
-            std::fill(y, y + k, v);
+        i = t;
     }
     return true;
 }

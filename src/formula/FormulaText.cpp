@@ -83,6 +83,17 @@ void ReplaceAll(std::string& Text, std::string_view From, std::string_view To)
 std::vector<std::string> SplitFields(std::string_view Text, std::string_view Sep)
 {
     static constexpr std::string_view placeholder = "@@_f";
+    if (Text.find('\'') == std::string_view::npos) { // nothing to protect
+        std::vector<std::string> fields;
+        size_t start = 0;
+        while (true) {
+            const size_t pos = Sep.empty() ? std::string_view::npos : Text.find(Sep, start);
+            fields.emplace_back(Text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+            if (pos == std::string_view::npos)
+                return fields;
+            start = pos + Sep.size();
+        }
+    }
     std::string work(Text);
     std::string quoted;
     size_t q1 = work.find('\'');

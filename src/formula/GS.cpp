@@ -13,6 +13,10 @@
 #include <fstream>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zeb {
 
 using namespace formula;
@@ -209,8 +213,7 @@ void TGS::DropOldestInputs(int Count)
         const int n = std::min(Count, std::max(in->count, 0));
         if (n == 0)
             continue;
-        in->values.erase(
-            in->values.begin(), in->values.begin() + std::min<std::size_t>(in->values.size(), n));
+        in->dropFront(n);
         in->count -= n;
     }
 }
@@ -235,6 +238,10 @@ Tbian* TGS::FindSeries(std::string_view Name)
 Tbian* TGS::newComputed(const std::string& Name)
 {
     auto owned = std::make_unique<Tbian>(Name);
+    if (!m_spare.empty()) {
+        owned->adoptStorage(std::move(m_spare.back()));
+        m_spare.pop_back();
+    }
     Tbian* s = owned.get();
     m_computed.push_back(std::move(owned));
     m_computedIndex[Name] = s;
@@ -305,12 +312,20 @@ Tbian* TGS::derive(const std::string& Name)
 
 Tbian* TGS::ResultSeries(std::string_view Name, int Count)
 {
+    Tbian* s = resultSeries(Name, Count);
+    s->addressable(s->count);
+    return s;
+}
+
+// A result series whose slots the caller writes or clears itself.
+Tbian* TGS::resultSeries(std::string_view Name, int Count)
+{
     std::string lower = LowerText(Name);
     Count = std::clamp(Count, 0, TbianCapacity);
     Tbian* s = FindSeries(lower);
     if (!s)
         s = newComputed(lower);
-    s->addressable(Count);
+    s->reserveSlots(Count);
     s->count = Count;
     return s;
 }
@@ -334,11 +349,11 @@ Tbian* TGS::ResultOf(TFormulaCall& Call, int Count)
 {
     TOperand& r = Call.Result;
     if (r.Generation != formulaGeneration() || !r.Series) {
-        r.Series = ResultSeries(Call.Name, Count);
+        r.Series = resultSeries(Call.Name, Count);
         r.Generation = formulaGeneration();
         return r.Series;
     }
-    r.Series->addressable(std::clamp(Count, 0, TbianCapacity));
+    r.Series->reserveSlots(std::clamp(Count, 0, TbianCapacity));
     r.Series->count = std::clamp(Count, 0, TbianCapacity);
     return r.Series;
 }
@@ -416,9 +431,11 @@ void TGS::AddParameter(std::string_view Name, int Min, int Max, int Default, int
         }
 }
 
-bool TGS::RaiseFault(std::string Reason)
+bool TGS::RaiseFault(std::string Reason, int Bar)
 {
     m_fault = std::move(Reason);
+    if (Bar >= 0)
+        m_faultBar = Bar;
     return false;
 }
 
@@ -514,6 +531,8 @@ void TGS::clearComputed(bool KeepPriceCopies)
     for (auto& s : m_computed)
         if (KeepPriceCopies && isPriceCopy(s->name))
             kept.push_back(std::move(s));
+        else if (m_spare.size() < kSpareStorage)
+            m_spare.push_back(s->takeStorage());
     m_computed = std::move(kept);
     m_computedIndex.clear();
     for (auto& s : m_computed)
@@ -715,13 +734,16 @@ int TGS::Run()
             m_program[i] = "@TT_" + std::to_string(i) + ":=" + m_program[i];
         }
         m_fault.clear();
+        m_faultBar = 0;
         if (L.kind == TLine::Call) {
             if (L.funcTableCount != m_funcs.Count()) {
                 const TFunclist::TEntry* e = m_funcs.Find(L.call.Func);
                 L.func = e ? e->Func : nullptr;
                 L.funcTableCount = m_funcs.Count();
             }
-            if (!L.func || !L.func(*this, L.call)) {
+            const bool ok = L.func && L.func(*this, L.call);
+            settle(L.call.Result, ok);
+            if (!ok) {
                 if (!m_fault.empty()) {
                     m_errorText = runErrorText(i) + "\r\n" + m_fault;
                     showMessage(m_errorText);
@@ -729,7 +751,9 @@ int TGS::Run()
                 return m_lastRun = static_cast<int>(i);
             }
         } else if (L.kind == TLine::Binary) {
-            if (!runBinary(L, bars)) {
+            const bool ok = runBinary(L, bars);
+            settle(L.result, ok);
+            if (!ok) {
                 m_errorText = runErrorText(i);
                 if (!m_fault.empty())
                     m_errorText += "\r\n" + m_fault;
@@ -743,9 +767,8 @@ int TGS::Run()
                     m_outputs.push_back("syline=" + L.data + "::" + defaultColorFor(L.attrs));
             } else if (Tbian* src = SeriesOf(L.plain)) {
                 const int n = src->count;
-                const std::vector<double> copy = src->values;
-                Tbian* dst = ResultSeries(L.name, n);
-                dst->values.assign(copy.begin(), copy.end());
+                Tbian* dst = resultSeries(L.name, n);
+                dst->copyFrom(*src);
                 dst->addressable(n);
                 dst->count = n;
             } else if (scalarOf(L.plain.Text, nullptr, v)) {
@@ -754,6 +777,152 @@ int TGS::Run()
         }
     }
     return m_lastRun = static_cast<int>(m_lines.size());
+}
+
+namespace {
+
+struct TSeriesArg {
+    const double* p;
+    double operator()(int i) const { return p[i]; }
+};
+struct TNumberArg {
+    double v;
+    double operator()(int) const { return v; }
+};
+
+constexpr int kChunk = 64;
+
+// Whether every value is finite: v*0 is 0 for those, NaN for the others.
+bool allFinite(const double* P, int N)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    __m128d a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+    for (; i + 8 <= N; i += 8) {
+        a0 = _mm_add_pd(a0, _mm_mul_pd(_mm_loadu_pd(P + i), zero));
+        a1 = _mm_add_pd(a1, _mm_mul_pd(_mm_loadu_pd(P + i + 2), zero));
+        a2 = _mm_add_pd(a2, _mm_mul_pd(_mm_loadu_pd(P + i + 4), zero));
+        a3 = _mm_add_pd(a3, _mm_mul_pd(_mm_loadu_pd(P + i + 6), zero));
+    }
+    double a[2];
+    _mm_storeu_pd(a, _mm_add_pd(_mm_add_pd(a0, a1), _mm_add_pd(a2, a3)));
+    if (!(a[0] == 0 && a[1] == 0))
+        return false;
+#endif
+    for (; i < N; ++i)
+        if (!std::isfinite(P[i]))
+            return false;
+    return true;
+}
+
+void copyValues(const double* From, int N, double* To)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Kept a loop of vector moves: as a string copy it is slower at this size.
+    for (; i + 8 <= N; i += 8) {
+        const __m128d a = _mm_loadu_pd(From + i), b = _mm_loadu_pd(From + i + 2);
+        const __m128d c = _mm_loadu_pd(From + i + 4), d = _mm_loadu_pd(From + i + 6);
+        _mm_storeu_pd(To + i, a);
+        _mm_storeu_pd(To + i + 2, b);
+        _mm_storeu_pd(To + i + 4, c);
+        _mm_storeu_pd(To + i + 6, d);
+        asm volatile("" ::: "memory");
+    }
+#endif
+    for (; i < N; ++i)
+        To[i] = From[i];
+}
+
+// Operand values of a binary operation as their kinds come: series or number.
+template <typename Body> bool withOperands(const double* A, double Av, const double* B, double Bv, Body body)
+{
+    if (A && B)
+        return body(TSeriesArg { A }, TSeriesArg { B });
+    if (A)
+        return body(TSeriesArg { A }, TNumberArg { Bv });
+    if (B)
+        return body(TNumberArg { Av }, TSeriesArg { B });
+    return body(TNumberArg { Av }, TNumberArg { Bv });
+}
+
+#if defined(__SSE2__)
+struct TSeriesVec {
+    const double* p;
+    double operator()(int i) const { return p[i]; }
+    __m128d vec(int i) const { return _mm_loadu_pd(p + i); }
+};
+struct TNumberVec {
+    double v;
+    double operator()(int) const { return v; }
+    __m128d vec(int) const { return _mm_set1_pd(v); }
+};
+template <typename Body> bool withVectors(const double* A, double Av, const double* B, double Bv, Body body)
+{
+    if (A && B)
+        return body(TSeriesVec { A }, TSeriesVec { B });
+    if (A)
+        return body(TSeriesVec { A }, TNumberVec { Bv });
+    return body(TNumberVec { Av }, TSeriesVec { B });
+}
+
+struct TAddOp {
+    double operator()(double x, double z) const { return x + z; }
+    __m128d operator()(__m128d x, __m128d z) const { return _mm_add_pd(x, z); }
+};
+struct TSubOp {
+    double operator()(double x, double z) const { return x - z; }
+    __m128d operator()(__m128d x, __m128d z) const { return _mm_sub_pd(x, z); }
+};
+struct TMulOp {
+    double operator()(double x, double z) const { return x * z; }
+    __m128d operator()(__m128d x, __m128d z) const { return _mm_mul_pd(x, z); }
+};
+struct TDivOp {
+    double operator()(double x, double z) const { return z != 0 ? x / z : 0.0; }
+    __m128d operator()(__m128d x, __m128d z) const
+    {
+        return _mm_and_pd(_mm_div_pd(x, z), _mm_cmpneq_pd(z, _mm_setzero_pd()));
+    }
+};
+
+// Eight bars at a time in registers, written only when all eight are finite
+// (v*0 is 0 for those); otherwise bar by bar up to the one that is not.
+// Returns the first bar not written, Bars when all were.
+template <typename Op, typename GA, typename GB> int vectorOp(double* y, int Bars, GA A, GB B, Op op)
+{
+    const __m128d zero = _mm_setzero_pd();
+    int i = 0;
+    for (; i + 8 <= Bars; i += 8) {
+        const __m128d r0 = op(A.vec(i), B.vec(i)), r1 = op(A.vec(i + 2), B.vec(i + 2));
+        const __m128d r2 = op(A.vec(i + 4), B.vec(i + 4)), r3 = op(A.vec(i + 6), B.vec(i + 6));
+        const __m128d c = _mm_add_pd(_mm_add_pd(_mm_mul_pd(r0, zero), _mm_mul_pd(r1, zero)),
+            _mm_add_pd(_mm_mul_pd(r2, zero), _mm_mul_pd(r3, zero)));
+        if (_mm_movemask_pd(_mm_cmpeq_pd(c, zero)) != 3) [[unlikely]]
+            break;
+        _mm_storeu_pd(y + i, r0);
+        _mm_storeu_pd(y + i + 2, r1);
+        _mm_storeu_pd(y + i + 4, r2);
+        _mm_storeu_pd(y + i + 6, r3);
+    }
+    for (; i < Bars; ++i) {
+        const double v = op(A(i), B(i));
+        if (!std::isfinite(v))
+            return i;
+        y[i] = v;
+    }
+    return Bars;
+}
+#endif
+
+} // namespace
+
+// The slots a line's function left unwritten read as 0 again (see Tbian::writable).
+void TGS::settle(TOperand& Result, bool Ok)
+{
+    if (Result.Series && Result.Generation == formulaGeneration())
+        Result.Series->settle(Ok ? TbianCapacity : m_faultBar);
 }
 
 bool TGS::runBinary(TLine& L, int Bars)
@@ -767,40 +936,87 @@ bool TGS::runBinary(TLine& L, int Bars)
         return false;
     TOperand& r = L.result;
     if (r.Generation != formulaGeneration() || !r.Series) {
-        r.Series = ResultSeries(L.name, Bars);
+        r.Series = resultSeries(L.name, Bars);
         r.Generation = formulaGeneration();
     }
     Tbian* res = r.Series;
     res->count = Bars;
-    double* y = res->addressable(Bars);
     const double* a = ls ? ls->addressable(Bars) : nullptr;
     const double* b = rs ? rs->addressable(Bars) : nullptr;
-    auto A = [&](int i) { return a ? a[i] : lv; };
-    auto B = [&](int i) { return b ? b[i] : rv; };
+    double* y = res->writable(Bars);
+    // A stretch at a time into a buffer; a value that is not finite stops the
+    // operation at its bar, the bars before it written.
     auto checked = [&](auto f) {
-        for (int i = 0; i < Bars; ++i) {
-            const double v = f(A(i), B(i));
-            if (!std::isfinite(v)) [[unlikely]]
+        if (!a && !b) { // the same value on every bar
+            const double v = f(lv, rv);
+            if (!std::isfinite(v) && Bars > 0)
                 return RaiseFault(
-                    std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow");
-            y[i] = v;
+                    std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow", 0);
+            std::fill(y, y + Bars, v);
+            return true;
         }
-        return true;
+        return withOperands(a, lv, b, rv, [&](auto A, auto B) {
+            double buf[kChunk];
+            for (int t = 0; t < Bars; t += kChunk) {
+                const int m = std::min(kChunk, Bars - t);
+                for (int j = 0; j < m; ++j)
+                    buf[j] = f(A(t + j), B(t + j));
+                if (!allFinite(buf, m)) [[unlikely]] {
+                    for (int j = 0; j < m; ++j) {
+                        if (!std::isfinite(buf[j]))
+                            return RaiseFault(std::isnan(buf[j]) ? "Invalid floating point operation"
+                                                                 : "Floating point overflow",
+                                t + j);
+                        y[t + j] = buf[j];
+                    }
+                }
+                copyValues(buf, m, y + t);
+            }
+            return true;
+        });
     };
     auto plain = [&](auto f) {
-        for (int i = 0; i < Bars; ++i)
-            y[i] = f(A(i), B(i));
-        return true;
+        return withOperands(a, lv, b, rv, [&](auto A, auto B) {
+            for (int i = 0; i < Bars; ++i)
+                y[i] = f(A(i), B(i));
+            return true;
+        });
     };
     auto bits = [&](auto f) {
         for (int i = 0; i < Bars; ++i) {
-            const double x = std::trunc(A(i)), z = std::trunc(B(i));
+            const double x = std::trunc(a ? a[i] : lv), z = std::trunc(b ? b[i] : rv);
             if (!(std::fabs(x) < 9.2e18 && std::fabs(z) < 9.2e18)) [[unlikely]]
-                return RaiseFault("Invalid floating point operation");
+                return RaiseFault("Invalid floating point operation", i);
             y[i] = static_cast<double>(f(static_cast<int64_t>(x), static_cast<int64_t>(z)));
         }
         return true;
     };
+#if defined(__SSE2__)
+    auto vector = [&](auto op) {
+        if (!a && !b)
+            return checked(op);
+        return withVectors(a, lv, b, rv, [&](auto A, auto B) {
+            const int reached = vectorOp(y, Bars, A, B, op);
+            if (reached == Bars)
+                return true;
+            const double v = op(A(reached), B(reached));
+            return RaiseFault(
+                std::isnan(v) ? "Invalid floating point operation" : "Floating point overflow", reached);
+        });
+    };
+    switch (L.op) {
+    case '+':
+        return vector(TAddOp {});
+    case '-':
+        return vector(TSubOp {});
+    case '*':
+        return vector(TMulOp {});
+    case '/':
+        return vector(TDivOp {});
+    default:
+        break;
+    }
+#endif
     switch (L.op) {
     case '+':
         return checked([](double x, double z) { return x + z; });
@@ -847,13 +1063,13 @@ bool TGS::SetAdjustment(int Mode)
         (void)q;
         for (int k = 0; k < 4; ++k)
             if (Tbian* copy = FindSeries(std::string("q_") + prices[k])) {
-                series[k]->values = copy->values;
+                series[k]->copyFrom(*copy);
                 series[k]->count = copy->count;
             }
     } else {
         for (int k = 0; k < 4; ++k) {
             Tbian* copy = newComputed(std::string("q_") + prices[k]);
-            copy->values = series[k]->values;
+            copy->copyFrom(*series[k]);
             copy->count = series[k]->count;
         }
     }
@@ -937,10 +1153,10 @@ bool TGS::SaveData(const std::string& Path)
         out += name;
         const int n = std::max(s->count, 0);
         appendInt32(out, n);
-        s->addressable(n);
+        const double* d = s->addressable(n);
         for (int i = 0; i < n; ++i) {
             char buf[8];
-            std::memcpy(buf, &s->values[static_cast<size_t>(i)], 8);
+            std::memcpy(buf, d + i, 8);
             out.append(buf, 8);
         }
     }
@@ -1012,8 +1228,8 @@ bool TGS::LoadDataBytes(std::string_view Bytes)
         if (FindSeries(lower))
             continue;
         auto owned = std::make_unique<Tbian>(lower);
-        owned->values = std::move(values);
-        owned->count = static_cast<int32_t>(owned->values.size());
+        owned->assign(values.data(), static_cast<int>(values.size()));
+        owned->count = static_cast<int32_t>(values.size());
         m_shared->Index.emplace(lower, owned.get());
         m_shared->Inputs.push_back(std::move(owned));
     }

@@ -138,7 +138,9 @@ public:
     Tbian* ResultOf(TFormulaCall& Call, int Count);
     void SetErrorText(std::string Text) { m_errorText = std::move(Text); }
     // Records an arithmetic fault (the run stops and reports it); returns false.
-    bool RaiseFault(std::string Reason);
+    // Bar: the first bar of the result the function did not write, when it
+    // writes its bars in order (see Tbian::writable).
+    bool RaiseFault(std::string Reason, int Bar = -1);
     void AddScalar(std::string_view Name, std::string_view Value);
     void AddOutput(std::string Entry) { m_outputs.push_back(std::move(Entry)); }
     void AddParameter(std::string_view Name, int Min, int Max, int Default, int Current);
@@ -155,6 +157,8 @@ private:
     void prepare();
     void prepareLine(size_t I);
     bool runBinary(TLine& L, int Bars);
+    void settle(TOperand& Result, bool Ok);
+    Tbian* resultSeries(std::string_view Name, int Count);
     std::string defaultColorFor(std::string_view Attributes);
     std::string runErrorText(size_t I) const;
     Tbian* newComputed(const std::string& Name);
@@ -169,6 +173,9 @@ private:
     TFunclist m_funcs;
 
     std::vector<std::unique_ptr<Tbian>> m_computed;
+    // Storage of dropped computed series, for the next ones.
+    static constexpr size_t kSpareStorage = 64;
+    std::vector<TSeriesStorage> m_spare;
     std::unordered_map<std::string, Tbian*> m_computedIndex;
 
     std::vector<std::string> m_outputs;
@@ -187,6 +194,7 @@ private:
     double m_prevClose = FormulaMissingValue;
     std::string m_errorText;
     std::string m_fault;
+    int m_faultBar = 0;
     int m_colorIndex = 0;
     int m_adjustMode = 0;
     int m_lastRun = -1;

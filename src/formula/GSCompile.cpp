@@ -19,12 +19,31 @@ using namespace formula;
 
 namespace {
 
+// Whether a blank or ")" is followed by "and" or "or" in any letter case: the
+// start of every word operator normalise rewrites (a cheap look before the
+// rewrites, which lower-case the line for each of them).
+bool mayHaveWordOperator(std::string_view S)
+{
+    auto lc = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i + 2 < S.size(); ++i) {
+        if (S[i] != ' ' && S[i] != ')')
+            continue;
+        if (lc(S[i + 1]) == 'o' && lc(S[i + 2]) == 'r')
+            return true;
+        if (i + 3 < S.size() && lc(S[i + 1]) == 'a' && lc(S[i + 2]) == 'n' && lc(S[i + 3]) == 'd')
+            return true;
+    }
+    return false;
+}
+
 std::string normalise(std::string_view Line)
 {
     std::string s(Line);
     static const std::pair<std::string_view, std::string_view> rewrites[] = { { ")and ", ")&" },
         { ")and( ", ")&(" }, { " and ", "&" }, { ")or ", ")|" }, { ")or(", ")|(" }, { " or ", "|" } };
     for (const auto& [from, to] : rewrites) {
+        if (!mayHaveWordOperator(s))
+            break;
         std::string lower = LowerText(s);
         std::string out;
         size_t start = 0, pos;
