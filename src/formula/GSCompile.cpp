@@ -123,6 +123,9 @@ private:
         const char* TempPrefix, std::string* TempName);
     bool temporary(const std::string& Text, const char* Prefix, std::string& Name);
     bool reuse(const std::string& Text, std::string& Name) const;
+    bool knownFunction(const std::string& Name);
+    bool plainArguments(const std::string& Inner, const char* Prefix, std::string& Args);
+    bool flattenCalls(std::string& Right, bool Unnamed);
     std::string newTemp(const char* Prefix) const
     {
         char buf[64];
@@ -258,35 +261,47 @@ bool TGS::TCompiler::expression(const std::string& Left, const std::string& Righ
     return finish(join());
 }
 
-bool TGS::TCompiler::statement(std::string S, int Line)
-{
-    m_line = Line;
-    static const std::string quoteMark = "@@@@_s";
-    std::string quoted;
-    if (size_t q1 = S.find('\''); q1 != std::string::npos) {
-        size_t q2 = S.find('\'', q1 + 1);
-        quoted = S.substr(q1, q2 == std::string::npos ? std::string::npos : q2 - q1 + 1);
-    }
-    if (isHeader(S)) {
-        m_prog.push_back(S);
-        return true;
-    }
-    if (!quoted.empty())
-        S.replace(S.find(quoted), quoted.size(), quoteMark);
+namespace {
 
+const std::string kQuoteMark = "@@@@_s";
+
+// Replaces the first quoted text of S (quotes included) by kQuoteMark and
+// returns it; empty when S has no quote.
+std::string protectQuoted(std::string& S)
+{
+    const size_t q1 = S.find('\'');
+    if (q1 == std::string::npos)
+        return {};
+    const size_t q2 = S.find('\'', q1 + 1);
+    std::string quoted = S.substr(q1, q2 == std::string::npos ? std::string::npos : q2 - q1 + 1);
+    S.replace(q1, quoted.size(), kQuoteMark);
+    return quoted;
+}
+
+// Cuts a whole statement at its separator: Left keeps the separator, Right
+// the rest. In a whole statement a plain "=" separates only when a call
+// follows it, so X=A>B keeps its comparison for the expression step.
+void splitStatement(const std::string& S, std::string& Left, std::string& Right)
+{
     size_t len = 0;
     size_t sep = FindSeparator(S, len);
-    // In a whole statement a plain "=" separates only when a call follows it,
-    // so X=A>B keeps its comparison for the expression step below.
     if (sep != std::string::npos && len == 1 && S[sep] == '=' && S.find('(', sep) == std::string::npos)
         sep = std::string::npos;
-    std::string left = sep == std::string::npos ? std::string() : S.substr(0, sep + len);
-    std::string right = sep == std::string::npos ? S : S.substr(sep + len);
-    const bool unnamed = left.empty();
+    if (sep == std::string::npos) {
+        Left.clear();
+        Right = S;
+        return;
+    }
+    Left = S.substr(0, sep + len);
+    Right = S.substr(sep + len);
+}
 
+// Whether the parentheses outside quotes add up: only the sum is checked.
+bool bracketsBalance(std::string_view Text)
+{
     int depth = 0;
     bool inQuote = false;
-    for (char c : right) {
+    for (char c : Text) {
         if (c == '\'')
             inQuote = !inQuote;
         else if (!inQuote && c == '(')
@@ -294,74 +309,114 @@ bool TGS::TCompiler::statement(std::string S, int Line)
         else if (!inQuote && c == ')')
             --depth;
     }
-    if (depth != 0)
-        return fail("第 %d 行:", "括号不配匹");
+    return depth == 0;
+}
 
-    std::string attrs;
-    if (size_t a = AttributeStart(right); a != std::string::npos) {
-        attrs = right.substr(a);
-        right.resize(a);
+// Cuts the attribute list (with its leading ",") off Right and returns it.
+std::string cutAttributes(std::string& Right)
+{
+    const size_t a = AttributeStart(Right);
+    if (a == std::string::npos)
+        return {};
+    std::string attrs = Right.substr(a);
+    Right.resize(a);
+    return attrs;
+}
+
+} // namespace
+
+bool TGS::TCompiler::knownFunction(const std::string& Name)
+{
+    const TFunclist::TEntry* e = m_gs.m_funcs.Find(Name);
+    if (e && e->Func)
+        return true;
+    fail("第%d行 函数:");
+    Error += Name + GbkText(" 尚不支持!");
+    m_gs.showMessage(Error);
+    return false;
+}
+
+// The arguments of a call, each with an operator replaced by a temporary.
+bool TGS::TCompiler::plainArguments(const std::string& Inner, const char* Prefix, std::string& Args)
+{
+    Args.clear();
+    for (const std::string& arg : FormulaFields(Inner, ",", TGS::MaxCompileArgs)) {
+        std::string a = arg;
+        if (OperatorCount(arg, true) > 0 && !temporary(arg, Prefix, a))
+            return false;
+        if (!Args.empty())
+            Args += ',';
+        Args += a;
     }
+    return true;
+}
 
+// Replaces the innermost calls and parenthesised sub-expressions of Right by
+// temporaries, innermost first, until Right is a single call with plain
+// arguments or has no parenthesis left.
+bool TGS::TCompiler::flattenCalls(std::string& Right, bool Unnamed)
+{
     size_t close;
-    while ((close = right.find(')')) != std::string::npos) {
-        size_t open = right.rfind('(', close);
+    while ((close = Right.find(')')) != std::string::npos) {
+        size_t open = Right.rfind('(', close);
         if (open == std::string::npos) // ")(" balances the count but encloses nothing
             return fail("第 %d 行:", "括号不配匹");
         size_t start = open;
-        while (start > 0 && right[start - 1] >= 'A' && right[start - 1] <= 'Z')
+        while (start > 0 && Right[start - 1] >= 'A' && Right[start - 1] <= 'Z')
             --start;
-        const std::string name = right.substr(start, open - start);
-        const std::string inner = right.substr(open + 1, close - open - 1);
+        const std::string name = Right.substr(start, open - start);
+        const std::string inner = Right.substr(open + 1, close - open - 1);
         const bool innerOps = OperatorCount(inner) > 0;
-        const bool covers = start == 0 && close + 1 == right.size();
-        if (!name.empty()) {
-            const TFunclist::TEntry* e = m_gs.m_funcs.Find(name);
-            if (!e || !e->Func) {
-                fail("第%d行 函数:");
-                Error += name + GbkText(" 尚不支持!");
-                m_gs.showMessage(Error);
-                return false;
-            }
-        }
+        const bool covers = start == 0 && close + 1 == Right.size();
+        if (!name.empty() && !knownFunction(name))
+            return false;
         if (!innerOps && covers)
-            break;
+            return true;
         std::string call;
         if (!name.empty()) {
             std::string args = inner;
-            if (innerOps) {
-                args.clear();
-                const char* prefix = unnamed && start == 0 ? "L_" : "@_";
-                for (const std::string& arg : FormulaFields(inner, ",", TGS::MaxCompileArgs)) {
-                    std::string a = arg;
-                    if (OperatorCount(arg, true) > 0 && !temporary(arg, prefix, a))
-                        return false;
-                    if (!args.empty())
-                        args += ',';
-                    args += a;
-                }
-            }
+            if (innerOps && !plainArguments(inner, Unnamed && start == 0 ? "L_" : "@_", args))
+                return false;
             call = name + "(" + args + ")";
         } else {
             call = inner;
         }
         if (covers) {
-            right = call;
-            break;
+            Right = call;
+            return true;
         }
-        const bool atEdge = start == 0 || (close + 1 < right.size() && right[close + 1] == ',');
+        const bool atEdge = start == 0 || (close + 1 < Right.size() && Right[close + 1] == ',');
         std::string temp;
-        if (!temporary(call, unnamed && atEdge ? "L_" : "@_", temp))
+        if (!temporary(call, Unnamed && atEdge ? "L_" : "@_", temp))
             return false;
-        right = right.substr(0, start) + temp + right.substr(close + 1);
+        Right = Right.substr(0, start) + temp + Right.substr(close + 1);
     }
+    return true;
+}
+
+bool TGS::TCompiler::statement(std::string S, int Line)
+{
+    m_line = Line;
+    if (isHeader(S)) {
+        m_prog.push_back(S);
+        return true;
+    }
+    const std::string quoted = protectQuoted(S);
+    std::string left, right;
+    splitStatement(S, left, right);
+    if (!bracketsBalance(right))
+        return fail("第 %d 行:", "括号不配匹");
+    std::string attrs = cutAttributes(right);
+    if (!flattenCalls(right, left.empty()))
+        return false;
 
     std::string whole = left + right;
     if (!quoted.empty()) {
-        ReplaceAll(whole, quoteMark, quoted);
-        ReplaceAll(attrs, quoteMark, quoted);
+        ReplaceAll(whole, kQuoteMark, quoted);
+        ReplaceAll(attrs, kQuoteMark, quoted);
     }
-    sep = FindSeparator(whole, len);
+    size_t len = 0;
+    const size_t sep = FindSeparator(whole, len);
     if (sep == std::string::npos)
         return expression({}, whole, attrs, nullptr, nullptr);
     return expression(whole.substr(0, sep + len), whole.substr(sep + len), attrs, nullptr, nullptr);
