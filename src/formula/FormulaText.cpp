@@ -17,40 +17,68 @@ bool isGbkTrail(unsigned char C)
     return C >= 0x40 && C <= 0xFE && C != 0x7F;
 }
 
-template <typename Map> std::string mapLetters(std::string_view Text, Map map)
+// Maps the letters of [Begin, End) in place, stepping over GBK pairs.
+template <typename Map> void mapLettersInPlace(char* Begin, char* End, Map map)
 {
-    std::string out(Text);
-    for (size_t i = 0; i < out.size(); ++i) {
-        auto c = static_cast<unsigned char>(out[i]);
-        if (isGbkLead(c) && i + 1 < out.size() && isGbkTrail(static_cast<unsigned char>(out[i + 1]))) {
-            ++i;
+    for (char* p = Begin; p < End; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            *p = map(*p);
             continue;
         }
-        out[i] = map(out[i]);
+        if (isGbkLead(c) && p + 1 < End && isGbkTrail(static_cast<unsigned char>(p[1])))
+            ++p;
     }
-    return out;
+}
+
+char lowerLetter(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+char upperLetter(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
 } // namespace
 
 std::string LowerText(std::string_view Text)
 {
-    return mapLetters(Text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    std::string out(Text);
+    LowerInPlace(out.data(), out.data() + out.size());
+    return out;
 }
 
 std::string UpperText(std::string_view Text)
 {
-    return mapLetters(Text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    std::string out(Text);
+    UpperInPlace(out.data(), out.data() + out.size());
+    return out;
 }
 
-std::string TrimText(std::string_view Text)
+void LowerInPlace(char* Begin, char* End)
+{
+    mapLettersInPlace(Begin, End, lowerLetter);
+}
+
+void UpperInPlace(char* Begin, char* End)
+{
+    mapLettersInPlace(Begin, End, upperLetter);
+}
+
+std::string_view TrimView(std::string_view Text)
 {
     size_t b = 0, e = Text.size();
     while (b < e && static_cast<unsigned char>(Text[b]) <= ' ')
         ++b;
     while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ')
         --e;
-    return std::string(Text.substr(b, e - b));
+    return Text.substr(b, e - b);
+}
+
+std::string TrimText(std::string_view Text)
+{
+    return std::string(TrimView(Text));
 }
 
 bool StartsWithNoCase(std::string_view Text, std::string_view Prefix)
@@ -88,7 +116,8 @@ std::vector<std::string> SplitFields(std::string_view Text, std::string_view Sep
         size_t start = 0;
         while (true) {
             const size_t pos = Sep.empty() ? std::string_view::npos : Text.find(Sep, start);
-            fields.emplace_back(Text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+            fields.emplace_back(
+                Text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
             if (pos == std::string_view::npos)
                 return fields;
             start = pos + Sep.size();
@@ -127,8 +156,22 @@ std::string FormulaField(std::string_view Text, std::string_view Sep, int K)
 
 std::vector<std::string> FormulaFields(std::string_view Text, std::string_view Sep, int Max)
 {
-    auto fields = SplitFields(Text, Sep);
     std::vector<std::string> out;
+    if (Text.find('\'') == std::string_view::npos && !Sep.empty()) { // nothing to protect: cut in place
+        size_t start = 0;
+        while (static_cast<int>(out.size()) < Max) {
+            const size_t pos = Text.find(Sep, start);
+            const std::string_view f = Text.substr(start, pos == std::string_view::npos ? pos : pos - start);
+            if (f.empty())
+                break;
+            out.emplace_back(f);
+            if (pos == std::string_view::npos)
+                break;
+            start = pos + Sep.size();
+        }
+        return out;
+    }
+    auto fields = SplitFields(Text, Sep);
     for (auto& f : fields) {
         if (f.empty() || static_cast<int>(out.size()) >= Max)
             break;

@@ -11,8 +11,11 @@ namespace zeb::formula {
 
 std::string LowerText(std::string_view Text);
 std::string UpperText(std::string_view Text);
+void LowerInPlace(char* Begin, char* End);
+void UpperInPlace(char* Begin, char* End);
 // Drops leading and trailing blanks and control characters.
 std::string TrimText(std::string_view Text);
+std::string_view TrimView(std::string_view Text);
 bool StartsWithNoCase(std::string_view Text, std::string_view Prefix);
 void ReplaceAll(std::string& Text, std::string_view From, std::string_view To);
 

@@ -588,7 +588,8 @@ std::string TGS::SourceText() const
 
 void TGS::prepare()
 {
-    m_lines.assign(m_program.size(), TLine {});
+    m_lines.clear();
+    m_lines.resize(m_program.size());
     for (size_t i = 0; i < m_program.size(); ++i)
         prepareLine(i);
 }
@@ -609,21 +610,46 @@ size_t findOutsideQuotes(std::string_view Text, char C)
 
 } // namespace
 
+namespace {
+
+// Field K (1 or 2) of Text cut at Sep, as FormulaField gives it.
+std::string binaryOperand(std::string_view Text, std::string_view Sep, int K)
+{
+    if (Text.find('\'') != std::string_view::npos)
+        return FormulaField(Text, Sep, K);
+    const size_t first = Text.find(Sep);
+    if (K == 1)
+        return std::string(Text.substr(0, first));
+    if (first == std::string_view::npos)
+        return {};
+    const size_t from = first + Sep.size();
+    const size_t second = Text.find(Sep, from);
+    return std::string(Text.substr(from, second == std::string_view::npos ? second : second - from));
+}
+
+} // namespace
+
+// Splits compiled line I into its name, operation and operands. The line is
+// freshly constructed (see prepare).
 void TGS::prepareLine(size_t I)
 {
     TLine& L = m_lines[I];
-    L = TLine {};
-    std::string t = LowerText(TrimText(m_program[I]));
+    std::string t(TrimView(m_program[I]));
+    LowerInPlace(t.data(), t.data() + t.size());
     if (t.empty() || t[0] == '#' || t[0] == '*' || t[0] == '{')
         return;
     size_t len = 0;
-    size_t sep = FindSeparator(t, len);
-    L.name = sep == std::string::npos ? std::string() : t.substr(0, sep);
-    L.output = sep != std::string::npos && len == 1 && t[sep] == ':';
-    L.data = sep == std::string::npos ? t : t.substr(sep + len);
-    size_t a = AttributeStart(L.data);
+    const size_t sep = FindSeparator(t, len);
+    if (sep != std::string::npos) {
+        L.name.assign(t, 0, sep);
+        L.output = len == 1 && t[sep] == ':';
+        L.data.assign(t, sep + len);
+    } else {
+        L.data = std::move(t);
+    }
+    const size_t a = AttributeStart(L.data);
     if (a != std::string::npos) {
-        L.attrs = L.data.substr(a + 1);
+        L.attrs.assign(L.data, a + 1);
         L.data.resize(a);
     }
     if (L.name == "techtitle") {
@@ -639,16 +665,35 @@ void TGS::prepareLine(size_t I)
         return;
     }
     L.result.Text = L.name;
-    const size_t open = findOutsideQuotes(L.data, '(');
-    const size_t close = findOutsideQuotes(L.data, ')');
+    const std::string_view data = L.data;
+    const size_t open = findOutsideQuotes(data, '(');
+    const size_t close = findOutsideQuotes(data, ')');
     if (open != std::string::npos && close != std::string::npos && open < close) {
         L.kind = TLine::Call;
-        L.call.Func = L.data.substr(0, open);
+        L.call.Func.assign(data.substr(0, open));
         L.call.Name = L.name;
-        auto args
-            = FormulaFields(std::string_view(L.data).substr(open + 1, close - open - 1), ",", MaxCallArgs);
+        L.call.Args.resize(MaxCallArgs + 1);
+        const std::string_view inner = data.substr(open + 1, close - open - 1);
+        if (inner.find('\'') == std::string_view::npos) {
+            // Cut in place: up to MaxCallArgs fields, up to the first empty one.
+            int n = 0;
+            size_t start = 0;
+            while (n < MaxCallArgs) {
+                const size_t pos = inner.find(',', start);
+                const std::string_view f
+                    = inner.substr(start, pos == std::string_view::npos ? pos : pos - start);
+                if (f.empty())
+                    break;
+                L.call.Args[static_cast<size_t>(n++)].Text.assign(f);
+                if (pos == std::string_view::npos)
+                    break;
+                start = pos + 1;
+            }
+            L.call.ArgCount = n;
+            return;
+        }
+        auto args = FormulaFields(inner, ",", MaxCallArgs);
         L.call.ArgCount = static_cast<int>(args.size());
-        L.call.Args.assign(MaxCallArgs + 1, TOperand {});
         for (size_t k = 0; k < args.size(); ++k)
             L.call.Args[k].Text = std::move(args[k]);
         return;
@@ -657,15 +702,15 @@ void TGS::prepareLine(size_t I)
         L.kind = TLine::Nothing;
         return;
     }
-    static const std::pair<const char*, char> ops[]
+    static const std::pair<std::string_view, char> ops[]
         = { { ">=", 'g' }, { "<=", 'l' }, { "+", '+' }, { "*", '*' }, { "/", '/' }, { "<", '<' },
               { ">", '>' }, { "=", '=' }, { "|", '|' }, { "&", '&' }, { "^", '^' }, { "-", '-' } };
     for (const auto& [text, code] : ops)
-        if (L.data.find(text) != std::string::npos) {
+        if (data.find(text) != std::string_view::npos) {
             L.kind = TLine::Binary;
             L.op = code;
-            L.left.Text = FormulaField(L.data, text, 1);
-            L.right.Text = FormulaField(L.data, text, 2);
+            L.left.Text = binaryOperand(data, text, 1);
+            L.right.Text = binaryOperand(data, text, 2);
             return;
         }
     L.kind = TLine::Plain;

@@ -8,6 +8,7 @@
 #include "formula/GS.h"
 #include "formula/GSInternal.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -55,44 +56,44 @@ std::string normalise(std::string_view Line)
         out.append(s, start, std::string::npos);
         s = std::move(out);
     }
-    std::string out;
-    std::string run; // unquoted stretch, upper-cased as a whole so GBK pairs stay intact
+    // Blanks go outside quotes; each unquoted stretch is upper-cased as a
+    // whole once its blanks are gone, so GBK pairs stay intact.
+    std::string out(s.size(), '\0');
+    char* o = out.data();
+    char* run = o; // start of the current unquoted stretch
     bool quoted = false;
     for (char c : s) {
         if (c == '\'') {
-            if (!quoted) {
-                out += UpperText(run);
-                run.clear();
-            }
+            if (!quoted)
+                UpperInPlace(run, o);
             quoted = !quoted;
-            out += c;
-        } else if (quoted) {
-            out += c;
-        } else if (c != ' ') {
-            run += c;
+            *o++ = c;
+            run = o;
+        } else if (quoted || c != ' ') {
+            *o++ = c;
         }
     }
-    out += UpperText(run);
+    if (!quoted)
+        UpperInPlace(run, o);
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
 std::vector<std::string> splitLines(std::string_view Text)
 {
     std::vector<std::string> lines;
-    std::string cur;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        char c = Text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(cur));
-            cur.clear();
-            if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-                ++i;
-        } else {
-            cur += c;
+    size_t start = 0;
+    while (start < Text.size()) {
+        const size_t end = Text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(Text.substr(start));
+            break;
         }
+        lines.emplace_back(Text.substr(start, end - start));
+        start = end + 1;
+        if (Text[end] == '\r' && start < Text.size() && Text[start] == '\n')
+            ++start;
     }
-    if (!cur.empty())
-        lines.push_back(std::move(cur));
     return lines;
 }
 
@@ -128,9 +129,14 @@ private:
     bool flattenCalls(std::string& Right, bool Unnamed);
     std::string newTemp(const char* Prefix) const
     {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%s%d_%d", Prefix, m_line, static_cast<int>(m_prog.size()));
-        return buf;
+        char line[16], pos[16];
+        const char* lineEnd = std::to_chars(line, line + sizeof line, m_line).ptr;
+        const char* posEnd = std::to_chars(pos, pos + sizeof pos, static_cast<int>(m_prog.size())).ptr;
+        std::string name(Prefix);
+        name.append(line, static_cast<size_t>(lineEnd - line))
+            .append(1, '_')
+            .append(pos, static_cast<size_t>(posEnd - pos));
+        return name;
     }
     bool fail(const char* Fmt, const std::string& Text = {})
     {
