@@ -225,13 +225,33 @@ int TGS::BarCount() const
     return std::clamp(m_shared->Inputs.front()->count, 0, TbianMaxInput);
 }
 
+namespace {
+
+bool hasUpper(std::string_view Text)
+{
+    for (char c : Text)
+        if (c >= 'A' && c <= 'Z')
+            return true;
+    return false;
+}
+
+} // namespace
+
 Tbian* TGS::FindSeries(std::string_view Name)
 {
-    std::string lower = LowerText(Name);
-    auto it = m_shared->Index.find(lower);
+    // A name without capitals is its own lower case (GBK pairs are left
+    // alone by the case mapping either way).
+    if (!hasUpper(Name))
+        return findLower(Name);
+    return findLower(LowerText(Name));
+}
+
+Tbian* TGS::findLower(std::string_view Lower)
+{
+    auto it = m_shared->Index.find(Lower);
     if (it != m_shared->Index.end())
         return it->second;
-    auto jt = m_computedIndex.find(lower);
+    auto jt = m_computedIndex.find(Lower);
     return jt == m_computedIndex.end() ? nullptr : jt->second;
 }
 
@@ -252,19 +272,19 @@ Tbian* TGS::newComputed(const std::string& Name)
 Tbian* TGS::SeriesByName(std::string_view Name)
 {
     std::string lower = LowerText(Name);
-    if (Tbian* s = FindSeries(lower))
+    if (Tbian* s = findLower(lower))
         return s;
     static const std::pair<const char*, const char*> synonyms[]
         = { { "h", "high" }, { "l", "low" }, { "o", "open" }, { "c", "close" }, { "v", "vol" } };
     for (const auto& [from, to] : synonyms)
         if (lower == from) {
             lower = to;
-            if (Tbian* s = FindSeries(lower))
+            if (Tbian* s = findLower(lower))
                 return s;
             break;
         }
     if (lower == "high" || lower == "low" || lower == "open")
-        if (Tbian* s = FindSeries("close"))
+        if (Tbian* s = findLower("close"))
             return s;
     return derive(lower);
 }
@@ -322,7 +342,7 @@ Tbian* TGS::resultSeries(std::string_view Name, int Count)
 {
     std::string lower = LowerText(Name);
     Count = std::clamp(Count, 0, TbianCapacity);
-    Tbian* s = FindSeries(lower);
+    Tbian* s = findLower(lower);
     if (!s)
         s = newComputed(lower);
     s->reserveSlots(Count);
@@ -652,15 +672,16 @@ void TGS::prepareLine(size_t I)
         L.attrs.assign(L.data, a + 1);
         L.data.resize(a);
     }
-    if (L.name == "techtitle") {
+    const std::string_view name = L.name;
+    if (name == "techtitle") {
         L.kind = TLine::Title;
         return;
     }
-    if (L.name == "drawk") {
+    if (name == "drawk") {
         L.kind = TLine::DrawK;
         return;
     }
-    if (L.name == "techname") {
+    if (name == "techname") {
         L.kind = TLine::TechName;
         return;
     }

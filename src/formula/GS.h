@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,13 @@ struct TAdjustRecord {
     float Bonus = 0;
     float Rights = 0;
 };
+
+// Series index keyed by lower-case name; looked up by string_view as well.
+struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const noexcept { return std::hash<std::string_view> {}(S); }
+};
+using TSeriesIndex = std::unordered_map<std::string, Tbian*, TNameHash, std::equal_to<>>;
 
 class TGS {
 public:
@@ -163,6 +171,7 @@ private:
     std::string runErrorText(size_t I) const;
     Tbian* newComputed(const std::string& Name);
     Tbian* derive(const std::string& Name);
+    Tbian* findLower(std::string_view Lower);
     bool scalarText(const std::string& Name, std::string& Text) const;
     bool scalarOf(const std::string& Lower, Tbian* Series, double& Value);
     void clearComputed(bool KeepPriceCopies);
@@ -176,7 +185,7 @@ private:
     // Storage of dropped computed series, for the next ones.
     static constexpr size_t kSpareStorage = 64;
     std::vector<TSeriesStorage> m_spare;
-    std::unordered_map<std::string, Tbian*> m_computedIndex;
+    TSeriesIndex m_computedIndex;
 
     std::vector<std::string> m_outputs;
     std::vector<std::string> m_scalars;

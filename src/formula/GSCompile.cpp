@@ -84,8 +84,10 @@ std::vector<std::string> splitLines(std::string_view Text)
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < Text.size()) {
-        const size_t end = Text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
+        size_t end = start;
+        while (end < Text.size() && Text[end] != '\r' && Text[end] != '\n')
+            ++end;
+        if (end == Text.size()) {
             lines.emplace_back(Text.substr(start));
             break;
         }

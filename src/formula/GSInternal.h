@@ -15,7 +15,7 @@ void bumpFormulaGeneration();
 
 struct TGS::TShared {
     std::vector<std::unique_ptr<Tbian>> Inputs;
-    std::unordered_map<std::string, Tbian*> Index;
+    TSeriesIndex Index;
     std::vector<float> DynaInfo;
     std::vector<float> Finance;
     bool HasIndex = false;
