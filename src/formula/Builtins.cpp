@@ -983,11 +983,15 @@ void scaleDeviations(TStat Kind, double* Y, int Count, double Factor)
 bool statistic(TGS& gs, TFormulaCall& c, TStat Kind)
 {
     TPeriodArgs p;
-    if (!periodArgs(gs, c, p))
+    if (!periodArgs(gs, c, p, true))
         return false;
     const int64_t k = p.n - 1; // the window is one bar shorter than N
     double* y = p.y;
     const double* x = p.x;
+    // Bars from k on are written in order; the bars before k take the first
+    // window's value once it is known and read 0 until then, so that a fault
+    // at bar k leaves them as a new series would have them.
+    std::fill(y, y + std::clamp<int64_t>(k, 0, p.bars), 0.0);
     if (k == 0 && p.bars > 0)
         return gs.RaiseFault(kInvalidOp);
     if (k < 0) { // no window: values without meaning, but defined

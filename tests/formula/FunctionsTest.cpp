@@ -236,6 +236,32 @@ TEST(FormulaFunctions, FaultKeepsTheBarsComputedBeforeIt)
     expectNear(seriesValues(f.Gs, "x"), { 2, 1, 0, 0 });
 }
 
+// A statistic that stops at a fault leaves the bars it did not write at 0,
+// also when its series takes the storage of one a former compile dropped.
+TEST(FormulaFunctions, StatisticFaultLeavesUnwrittenBarsAtZero)
+{
+    struct TRow {
+        std::vector<double> Close;
+        const char* Formula;
+        std::vector<double> Want;
+    };
+    const double big = 1e300;
+    const TRow rows[] = {
+        { { 1, 2, 3, big, 5, 6 }, "Y:=STD(C,3)", { 0.70710678, 0.70710678, 0.70710678, 0, 0, 0 } },
+        { { big, -big, 3, 4 }, "Y:=STD(C,3)", { 0, 0, 0, 0 } }, // the first window faults
+        { { big, -big, 3, 4 }, "Y:=VAR(C,3)", { 0, 0, 0, 0 } },
+        { { 1, 2 }, "Y:=STD(C,5)", { 0, 0 } }, // no window at all
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Formula);
+        zeb::test::TCloseFixture f;
+        f.setClose(r.Close);
+        ASSERT_TRUE(f.Gs.Compile("X:=C*0+7"));
+        ASSERT_TRUE(f.Gs.Compile(r.Formula));
+        expectNear(seriesValues(f.Gs, "y"), r.Want);
+    }
+}
+
 TEST(FormulaFunctions, InputNeedsIntegers)
 {
     zeb::test::TCloseFixture f;
