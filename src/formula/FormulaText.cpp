@@ -3,6 +3,8 @@
 #include "Public/Codec.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace zeb::formula {
 
@@ -17,27 +19,41 @@ bool isGbkTrail(unsigned char C)
     return C >= 0x40 && C <= 0xFE && C != 0x7F;
 }
 
-// Maps the letters of [Begin, End) in place, stepping over GBK pairs.
-template <typename Map> void mapLettersInPlace(char* Begin, char* End, Map map)
+// Flips the case of the letters First..First+25 in eight ASCII bytes: a byte
+// of Word in that range gets 0x20 toggled, the other bytes stay.
+uint64_t flipRange(uint64_t Word, unsigned char First)
 {
-    for (char* p = Begin; p < End; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x80) {
-            *p = map(*p);
-            continue;
-        }
-        if (isGbkLead(c) && p + 1 < End && isGbkTrail(static_cast<unsigned char>(p[1])))
-            ++p;
-    }
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const uint64_t atLeast = Word + ones * (0x80u - First); // bit 7 set where byte >= First
+    const uint64_t beyond = Word + ones * (0x80u - First - 26u); // bit 7 set where byte > First + 25
+    return Word ^ (((atLeast & ~beyond) & highs) >> 2);
 }
 
-char lowerLetter(char c)
+// Maps the letters First..First+25 of [Begin, End) to the other case in
+// place, stepping over GBK pairs; runs of plain ASCII go eight bytes a step.
+void flipLetters(char* Begin, char* End, unsigned char First)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-char upperLetter(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    char* p = Begin;
+    while (p < End) {
+        if (End - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                w = flipRange(w, First);
+                std::memcpy(p, &w, 8);
+                p += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if (c >= First && c < First + 26)
+                *p = static_cast<char>(c ^ 0x20);
+        } else if (isGbkLead(c) && p + 1 < End && isGbkTrail(static_cast<unsigned char>(p[1]))) {
+            ++p;
+        }
+        ++p;
+    }
 }
 
 } // namespace
@@ -58,12 +74,12 @@ std::string UpperText(std::string_view Text)
 
 void LowerInPlace(char* Begin, char* End)
 {
-    mapLettersInPlace(Begin, End, lowerLetter);
+    flipLetters(Begin, End, 'A');
 }
 
 void UpperInPlace(char* Begin, char* End)
 {
-    mapLettersInPlace(Begin, End, upperLetter);
+    flipLetters(Begin, End, 'a');
 }
 
 std::string_view TrimView(std::string_view Text)
@@ -224,6 +240,21 @@ int OperatorCount(std::string_view Text, bool LeadingSign)
 
 size_t FindSeparator(std::string_view Text, size_t& Len)
 {
+    if (Text.find('\'') == std::string_view::npos) { // no quotes: searches instead of a scan
+        const size_t colon = Text.find(':');
+        for (size_t c = colon; c != std::string_view::npos; c = Text.find(':', c + 1))
+            if (c + 1 < Text.size() && Text[c + 1] == '=') {
+                Len = 2;
+                return c;
+            }
+        Len = 1;
+        if (colon != std::string_view::npos)
+            return colon;
+        size_t e = Text.find('=');
+        while (e != std::string_view::npos && e > 0 && (Text[e - 1] == '<' || Text[e - 1] == '>'))
+            e = Text.find('=', e + 1);
+        return e;
+    }
     size_t colon = std::string::npos, equal = std::string::npos;
     bool quoted = false;
     for (size_t i = 0; i < Text.size(); ++i) {

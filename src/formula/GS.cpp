@@ -654,7 +654,8 @@ std::string binaryOperand(std::string_view Text, std::string_view Sep, int K)
 void TGS::prepareLine(size_t I)
 {
     TLine& L = m_lines[I];
-    std::string t(TrimView(m_program[I]));
+    std::string& t = m_lineText;
+    t.assign(TrimView(m_program[I]));
     LowerInPlace(t.data(), t.data() + t.size());
     if (t.empty() || t[0] == '#' || t[0] == '*' || t[0] == '{')
         return;
@@ -665,7 +666,7 @@ void TGS::prepareLine(size_t I)
         L.output = len == 1 && t[sep] == ':';
         L.data.assign(t, sep + len);
     } else {
-        L.data = std::move(t);
+        L.data = t;
     }
     const size_t a = AttributeStart(L.data);
     if (a != std::string::npos) {

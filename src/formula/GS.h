@@ -195,6 +195,7 @@ private:
     std::vector<std::string> m_source;
     std::vector<std::string> m_program;
     std::vector<TLine> m_lines;
+    std::string m_lineText; // the compiled line being split, lower-cased
 
     std::string m_fileName;
     std::string m_techName;

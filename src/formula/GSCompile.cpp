@@ -39,7 +39,8 @@ bool mayHaveWordOperator(std::string_view S)
 
 std::string normalise(std::string_view Line)
 {
-    std::string s(Line);
+    std::string rewritten;
+    std::string_view s = Line;
     static const std::pair<std::string_view, std::string_view> rewrites[] = { { ")and ", ")&" },
         { ")and( ", ")&(" }, { " and ", "&" }, { ")or ", ")|" }, { ")or(", ")|(" }, { " or ", "|" } };
     for (const auto& [from, to] : rewrites) {
@@ -49,12 +50,13 @@ std::string normalise(std::string_view Line)
         std::string out;
         size_t start = 0, pos;
         while ((pos = lower.find(from, start)) != std::string::npos) {
-            out.append(s, start, pos - start);
+            out.append(s.substr(start, pos - start));
             out += to;
             start = pos + from.size();
         }
-        out.append(s, start, std::string::npos);
-        s = std::move(out);
+        out.append(s.substr(start));
+        rewritten = std::move(out);
+        s = rewritten;
     }
     // Blanks go outside quotes; each unquoted stretch is upper-cased as a
     // whole once its blanks are gone, so GBK pairs stay intact.
@@ -122,7 +124,7 @@ public:
     std::string Error;
 
 private:
-    bool expression(const std::string& Left, const std::string& Right, const std::string& Attrs,
+    bool expression(std::string_view Left, std::string_view Right, std::string_view Attrs,
         const char* TempPrefix, std::string* TempName);
     bool temporary(const std::string& Text, const char* Prefix, std::string& Name);
     bool reuse(const std::string& Text, std::string& Name) const;
@@ -183,16 +185,23 @@ bool TGS::TCompiler::temporary(const std::string& Text, const char* Prefix, std:
 // TempPrefix the final line defines a new temporary instead of Left; it is
 // named when that line is appended, after the lines it needs, so its number is
 // its own position and no two temporaries share a name.
-bool TGS::TCompiler::expression(const std::string& Left, const std::string& Right, const std::string& Attrs,
+bool TGS::TCompiler::expression(std::string_view Left, std::string_view Right, std::string_view Attrs,
     const char* TempPrefix, std::string* TempName)
 {
-    auto finish = [&](const std::string& body) {
-        std::string left = Left;
+    auto finish = [&](std::string_view body) {
+        std::string line;
         if (TempPrefix) {
             *TempName = newTemp(TempPrefix);
-            left = *TempName + ":=";
+            line.reserve(TempName->size() + 2 + body.size() + Attrs.size());
+            line += *TempName;
+            line += ":=";
+        } else {
+            line.reserve(Left.size() + body.size() + Attrs.size());
+            line += Left;
         }
-        m_prog.push_back(left + body + Attrs);
+        line += body;
+        line += Attrs;
+        m_prog.push_back(std::move(line));
         return true;
     };
     if (OperatorCount(Right) <= 1)
@@ -427,7 +436,8 @@ bool TGS::TCompiler::statement(std::string S, int Line)
     const size_t sep = FindSeparator(whole, len);
     if (sep == std::string::npos)
         return expression({}, whole, attrs, nullptr, nullptr);
-    return expression(whole.substr(0, sep + len), whole.substr(sep + len), attrs, nullptr, nullptr);
+    const std::string_view w = whole;
+    return expression(w.substr(0, sep + len), w.substr(sep + len), attrs, nullptr, nullptr);
 }
 
 bool TGS::Compile(std::string_view Text)
@@ -443,10 +453,10 @@ bool TGS::Compile(std::string_view Text)
     std::vector<std::string> program;
     TCompiler compiler(*this, program);
     for (size_t ln = 0; ln < lines.size(); ++ln) {
-        std::string t = TrimText(lines[ln]);
-        if (t.empty() || t[0] == '*' || t[0] == '#')
+        const std::string_view trimmed = TrimView(lines[ln]);
+        if (trimmed.empty() || trimmed[0] == '*' || trimmed[0] == '#')
             continue;
-        t = normalise(t);
+        std::string t = normalise(trimmed);
         if (!t.empty() && t.back() == ';')
             t.pop_back();
         for (std::string& s : FormulaFields(t, ";", MaxStatementsPerLine))

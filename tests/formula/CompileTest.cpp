@@ -217,6 +217,35 @@ TEST(FormulaText, CaseChangesSkipGbkCharacters)
     EXPECT_EQ(formula::LowerText("AB\x81\x41Z"), "ab\x81\x41z");
 }
 
+TEST(FormulaText, CaseChangesOfLongTextsGoCharacterByCharacter)
+{
+    // One byte at a time: a GBK pair is stepped over as a whole.
+    auto byByte = [](std::string S, char First) {
+        for (size_t i = 0; i < S.size(); ++i) {
+            const auto c = static_cast<unsigned char>(S[i]);
+            if (c >= 0x81 && c <= 0xFE && i + 1 < S.size()) {
+                const auto t = static_cast<unsigned char>(S[i + 1]);
+                if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
+                    ++i;
+                    continue;
+                }
+            }
+            if (S[i] >= First && S[i] < First + 26)
+                S[i] = static_cast<char>(S[i] ^ 0x20);
+        }
+        return S;
+    };
+    const std::string pieces[]
+        = { "abcXYZ@[`{", "\x81\x61", "\xB0\x41\x5A", "\x80", "\xFF", "mixedCASE09_z", "\x81" };
+    for (const auto& a : pieces)
+        for (const auto& b : pieces)
+            for (const auto& c : pieces) {
+                const std::string text = a + b + c + a;
+                EXPECT_EQ(formula::UpperText(text), byByte(text, 'a')) << text;
+                EXPECT_EQ(formula::LowerText(text), byByte(text, 'A')) << text;
+            }
+}
+
 } // namespace
 
 namespace {
