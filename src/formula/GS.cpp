@@ -274,16 +274,16 @@ Tbian* TGS::SeriesByName(std::string_view Name)
     std::string lower = LowerText(Name);
     if (Tbian* s = findLower(lower))
         return s;
-    static const std::pair<const char*, const char*> synonyms[]
+    static constexpr std::pair<std::string_view, std::string_view> synonyms[]
         = { { "h", "high" }, { "l", "low" }, { "o", "open" }, { "c", "close" }, { "v", "vol" } };
     for (const auto& [from, to] : synonyms)
-        if (lower == from) {
+        if (std::string_view(lower) == from) {
             lower = to;
             if (Tbian* s = findLower(lower))
                 return s;
             break;
         }
-    if (lower == "high" || lower == "low" || lower == "open")
+    if (const std::string_view l = lower; l == "high" || l == "low" || l == "open")
         if (Tbian* s = findLower("close"))
             return s;
     return derive(lower);
@@ -291,9 +291,10 @@ Tbian* TGS::SeriesByName(std::string_view Name)
 
 Tbian* TGS::derive(const std::string& Name)
 {
+    const std::string_view what = Name;
     const bool fromDate
-        = Name == "datetoday" || Name == "year" || Name == "month" || Name == "day" || Name == "week";
-    const bool fromTime = Name == "hour" || Name == "minute" || Name == "fromopen";
+        = what == "datetoday" || what == "year" || what == "month" || what == "day" || what == "week";
+    const bool fromTime = what == "hour" || what == "minute" || what == "fromopen";
     if (!fromDate && !fromTime)
         return nullptr;
     Tbian* src = FindSeries(fromDate ? "date" : "time");

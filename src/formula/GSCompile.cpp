@@ -8,6 +8,7 @@
 #include "formula/GS.h"
 #include "formula/GSInternal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -84,6 +85,7 @@ std::string normalise(std::string_view Line)
 std::vector<std::string> splitLines(std::string_view Text)
 {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')) + 1);
     size_t start = 0;
     while (start < Text.size()) {
         size_t end = start;
@@ -128,8 +130,8 @@ private:
         const char* TempPrefix, std::string* TempName);
     bool temporary(const std::string& Text, const char* Prefix, std::string& Name);
     bool reuse(const std::string& Text, std::string& Name) const;
-    bool knownFunction(const std::string& Name);
-    bool plainArguments(const std::string& Inner, const char* Prefix, std::string& Args);
+    bool knownFunction(std::string_view Name);
+    bool plainArguments(std::string_view Inner, const char* Prefix, std::string& Args);
     bool flattenCalls(std::string& Right, bool Unnamed);
     std::string newTemp(const char* Prefix) const
     {
@@ -342,19 +344,20 @@ std::string cutAttributes(std::string& Right)
 
 } // namespace
 
-bool TGS::TCompiler::knownFunction(const std::string& Name)
+bool TGS::TCompiler::knownFunction(std::string_view Name)
 {
     const TFunclist::TEntry* e = m_gs.m_funcs.Find(Name);
     if (e && e->Func)
         return true;
     fail("第%d行 函数:");
-    Error += Name + GbkText(" 尚不支持!");
+    Error += Name;
+    Error += GbkText(" 尚不支持!");
     m_gs.showMessage(Error);
     return false;
 }
 
 // The arguments of a call, each with an operator replaced by a temporary.
-bool TGS::TCompiler::plainArguments(const std::string& Inner, const char* Prefix, std::string& Args)
+bool TGS::TCompiler::plainArguments(std::string_view Inner, const char* Prefix, std::string& Args)
 {
     Args.clear();
     for (const std::string& arg : FormulaFields(Inner, ",", TGS::MaxCompileArgs)) {
@@ -381,8 +384,9 @@ bool TGS::TCompiler::flattenCalls(std::string& Right, bool Unnamed)
         size_t start = open;
         while (start > 0 && Right[start - 1] >= 'A' && Right[start - 1] <= 'Z')
             --start;
-        const std::string name = Right.substr(start, open - start);
-        const std::string inner = Right.substr(open + 1, close - open - 1);
+        // Views into Right, which changes only once they are used.
+        const std::string_view name = std::string_view(Right).substr(start, open - start);
+        const std::string_view inner = std::string_view(Right).substr(open + 1, close - open - 1);
         const bool innerOps = OperatorCount(inner) > 0;
         const bool covers = start == 0 && close + 1 == Right.size();
         if (!name.empty() && !knownFunction(name))
@@ -391,10 +395,11 @@ bool TGS::TCompiler::flattenCalls(std::string& Right, bool Unnamed)
             return true;
         std::string call;
         if (!name.empty()) {
-            std::string args = inner;
+            std::string args(inner);
             if (innerOps && !plainArguments(inner, Unnamed && start == 0 ? "L_" : "@_", args))
                 return false;
-            call = name + "(" + args + ")";
+            call.reserve(name.size() + args.size() + 2);
+            call.append(name).append(1, '(').append(args).append(1, ')');
         } else {
             call = inner;
         }
@@ -406,7 +411,7 @@ bool TGS::TCompiler::flattenCalls(std::string& Right, bool Unnamed)
         std::string temp;
         if (!temporary(call, Unnamed && atEdge ? "L_" : "@_", temp))
             return false;
-        Right = Right.substr(0, start) + temp + Right.substr(close + 1);
+        Right.replace(start, close + 1 - start, temp);
     }
     return true;
 }
@@ -451,6 +456,7 @@ bool TGS::Compile(std::string_view Text)
     }
     std::vector<std::string> lines = splitLines(Text);
     std::vector<std::string> program;
+    program.reserve(2 * lines.size());
     TCompiler compiler(*this, program);
     for (size_t ln = 0; ln < lines.size(); ++ln) {
         const std::string_view trimmed = TrimView(lines[ln]);
