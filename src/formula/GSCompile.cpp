@@ -297,22 +297,21 @@ std::string protectQuoted(std::string& S)
     return quoted;
 }
 
-// Cuts a whole statement at its separator: Left keeps the separator, Right
-// the rest. In a whole statement a plain "=" separates only when a call
-// follows it, so X=A>B keeps its comparison for the expression step.
-void splitStatement(const std::string& S, std::string& Left, std::string& Right)
+// Cuts a whole statement at its separator: Left takes the text up to and
+// with the separator, S keeps the rest. In a whole statement a plain "="
+// separates only when a call follows it, so X=A>B keeps its comparison for
+// the expression step.
+void splitStatement(std::string& S, std::string& Left)
 {
     size_t len = 0;
     size_t sep = FindSeparator(S, len);
     if (sep != std::string::npos && len == 1 && S[sep] == '=' && S.find('(', sep) == std::string::npos)
         sep = std::string::npos;
-    if (sep == std::string::npos) {
-        Left.clear();
-        Right = S;
+    Left.clear();
+    if (sep == std::string::npos)
         return;
-    }
-    Left = S.substr(0, sep + len);
-    Right = S.substr(sep + len);
+    Left.assign(S, 0, sep + len);
+    S.erase(0, sep + len);
 }
 
 // Whether the parentheses outside quotes add up: only the sum is checked.
@@ -424,15 +423,17 @@ bool TGS::TCompiler::statement(std::string S, int Line)
         return true;
     }
     const std::string quoted = protectQuoted(S);
-    std::string left, right;
-    splitStatement(S, left, right);
+    std::string left;
+    std::string& right = S;
+    splitStatement(right, left);
     if (!bracketsBalance(right))
         return fail("第 %d 行:", "括号不配匹");
     std::string attrs = cutAttributes(right);
     if (!flattenCalls(right, left.empty()))
         return false;
 
-    std::string whole = left + right;
+    std::string& whole = right;
+    whole.insert(0, left);
     if (!quoted.empty()) {
         ReplaceAll(whole, kQuoteMark, quoted);
         ReplaceAll(attrs, kQuoteMark, quoted);
