@@ -159,18 +159,18 @@ private:
 
 bool TGS::TCompiler::reuse(const std::string& Text, std::string& Name) const
 {
-    const std::string key = ":=" + Text;
     for (const auto& line : m_prog) {
-        size_t pos = line.find(key);
-        // Only a line that computes exactly Text: ":=MA(C,5)" must not pick up
-        // ":=MA(C,50)", nor ":=A+B" a line computing A+BC.
-        while (pos != std::string::npos) {
-            size_t end = pos + key.size();
+        // Text right after a ":=", and only a line that computes exactly Text:
+        // ":=MA(C,5)" must not pick up ":=MA(C,50)", nor ":=A+B" a line
+        // computing A+BC.
+        for (size_t pos = line.find(Text, 2); pos != std::string::npos; pos = line.find(Text, pos + 1)) {
+            if (line[pos - 2] != ':' || line[pos - 1] != '=')
+                continue;
+            const size_t end = pos + Text.size();
             if (end == line.size() || line[end] == ',') {
-                Name = line.substr(0, pos);
+                Name = line.substr(0, pos - 2);
                 return true;
             }
-            pos = line.find(key, pos + 1);
         }
     }
     return false;
@@ -466,11 +466,20 @@ bool TGS::Compile(std::string_view Text)
         std::string t = normalise(trimmed);
         if (!t.empty() && t.back() == ';')
             t.pop_back();
-        for (std::string& s : FormulaFields(t, ";", MaxStatementsPerLine))
-            if (!compiler.statement(std::move(s), static_cast<int>(ln))) {
-                m_errorText = compiler.Error;
+        auto compile = [&](std::string S) {
+            if (compiler.statement(std::move(S), static_cast<int>(ln)))
+                return true;
+            m_errorText = compiler.Error;
+            return false;
+        };
+        if (t.find(';') == std::string::npos) { // one statement: the line itself
+            if (!t.empty() && !compile(std::move(t)))
                 return false;
-            }
+            continue;
+        }
+        for (std::string& s : FormulaFields(t, ";", MaxStatementsPerLine))
+            if (!compile(std::move(s)))
+                return false;
     }
     if (program.empty())
         return true;
