@@ -167,10 +167,16 @@ bool TGS::TCompiler::reuse(const std::string& Text, std::string& Name) const
             if (line[pos - 2] != ':' || line[pos - 1] != '=')
                 continue;
             const size_t end = pos + Text.size();
-            if (end == line.size() || line[end] == ',') {
-                Name = line.substr(0, pos - 2);
-                return true;
-            }
+            if (end != line.size() && line[end] != ',')
+                continue;
+            // A left side with brackets ("MA(C,0):=MA(C,0)") is no name: put
+            // in for the call, it would bring the call back and the flattening
+            // would never end.
+            const std::string_view name(line.data(), pos - 2);
+            if (name.find_first_of("()") != std::string_view::npos)
+                continue;
+            Name = name;
+            return true;
         }
     }
     return false;

@@ -105,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, FormulaCompileForms,
         // comments, "{" lines, statement limits
         TCompileRow { "* usage note\r\n# comment\r\n\r\nX:=C", { "X:=C" } },
         TCompileRow { "A:=1;;B:=2", { "A:=1" } },
-        TCompileRow { "X:=(A)+(B)", { "@_0_0:=A", "@_0_1:=B", "X:=@_0_0+@_0_1" } }));
+        TCompileRow { "X:=(A)+(B)", { "@_0_0:=A", "@_0_1:=B", "X:=@_0_0+@_0_1" } },
+        // a left side with brackets is not taken for the value of a later
+        // call (putting it in for the call looped for ever)
+        TCompileRow { "MA(C,0):=MA(C,0);MA(C,0)+", { "MA(C,0):=MA(C,0)", "L_0_1:=MA(C,0)", "L_0_1+" } },
+        TCompileRow { "X:(MA(C,0))X:=MA(C,0);Y:MA(C,0)+1",
+            { "X:(MA(C,0))X:=MA(C,0)", "@_0_1:=MA(C,0)", "Y:@_0_1+1" } }));
 
 TEST(FormulaCompile, HundredStatementsPerLine)
 {
