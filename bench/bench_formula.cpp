@@ -372,6 +372,18 @@ std::map<std::string, double>& ratios()
     static std::map<std::string, double> r;
     return r;
 }
+
+// The medians of the alternated timings as the case's counters and ratio.
+void reportRatio(benchmark::State& State, const std::string& Name, const std::vector<double>& Tgs,
+    const std::vector<double>& Base)
+{
+    const double t = median(Tgs), b = median(Base);
+    State.counters["tgs_us"] = t / 1000;
+    State.counters["base_us"] = b / 1000;
+    State.counters["ratio"] = b > 0 ? t / b : 0;
+    ratios()[Name] = b > 0 ? t / b : 0;
+}
+
 std::map<std::string, double>& shares()
 {
     static std::map<std::string, double> r;
@@ -430,11 +442,7 @@ void BM_Ratio(benchmark::State& State, const TCase& Case)
         tgs.push_back(t1 - t0);
         base.push_back(t2 - t1);
     }
-    const double t = median(tgs), b = median(base);
-    State.counters["tgs_us"] = t / 1000;
-    State.counters["base_us"] = b / 1000;
-    State.counters["ratio"] = b > 0 ? t / b : 0;
-    ratios()[Case.Name] = b > 0 ? t / b : 0;
+    reportRatio(State, Case.Name, tgs, base);
 }
 
 // Compile (which runs the program once) against a run of the compiled program.
@@ -501,11 +509,7 @@ void BM_Window(benchmark::State& State)
         tgs.push_back(t1 - t0);
         base.push_back(t2 - t1);
     }
-    const double t = median(tgs), b = median(base);
-    State.counters["tgs_us"] = t / 1000;
-    State.counters["base_us"] = b / 1000;
-    State.counters["ratio"] = b > 0 ? t / b : 0;
-    ratios()["Window"] = b > 0 ? t / b : 0;
+    reportRatio(State, "Window", tgs, base);
 }
 
 } // namespace

@@ -27,20 +27,13 @@
 namespace zeb::test {
 namespace {
 
-class AccountCommandsTest : public WindowsTest {
+class AccountCommandsTest : public LoggedInWindowsTest {
 protected:
-    void SetUp() override
-    {
-        WindowsTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        LoginDirect();
-    }
     void TearDown() override
     {
         SetFundPageShower({});
         SetUrlOpener({});
-        WindowsTest::TearDown();
+        LoggedInWindowsTest::TearDown();
     }
 };
 

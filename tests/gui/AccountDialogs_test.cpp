@@ -34,16 +34,7 @@
 namespace zeb::test {
 namespace {
 
-class AccountDialogsTest : public WindowsTest {
-protected:
-    void SetUp() override
-    {
-        WindowsTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        LoginDirect();
-    }
-};
+class AccountDialogsTest : public LoggedInWindowsTest { };
 
 TEST_F(AccountDialogsTest, PasswordRefusalsTurnLabelsRed)
 {

@@ -55,14 +55,13 @@
 namespace zeb::test {
 namespace {
 
-class MainWindowTest : public WindowsTest {
+class MainWindowTest : public LoggedInWindowsTest {
 protected:
     void SetUp() override
     {
-        WindowsTest::SetUp();
+        LoggedInWindowsTest::SetUp();
         if (HasFatalFailure())
             return;
-        LoginDirect();
         m_saved = OrderDialogHooks();
         OrderDialogHooks().NewOrder = [this](QWidget*, const std::string& Symbol, bool Pending) {
             Opened.push_back((Pending ? "pending " : "new ") + Symbol);
@@ -78,7 +77,7 @@ protected:
     {
         m_window.reset();
         OrderDialogHooks() = m_saved;
-        WindowsTest::TearDown();
+        LoggedInWindowsTest::TearDown();
     }
     TfrmExplorer& Window(bool Start = true)
     {

@@ -33,4 +33,16 @@ protected:
     }
 };
 
+// The same, logged in to the dealer before each test.
+class LoggedInWindowsTest : public WindowsTest {
+protected:
+    void SetUp() override
+    {
+        WindowsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoginDirect();
+    }
+};
+
 } // namespace zeb::test
