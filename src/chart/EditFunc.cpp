@@ -233,8 +233,7 @@ TEditFunc1::TEditFunc1(QWidget* Parent)
 {
     setObjectName(QStringLiteral("TEditFunc1"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
+    const QFont font = FormulaDialogFont(12);
     setFont(font);
 
     Label1 = new QLabel(QStringLiteral("公式名称:"), this);

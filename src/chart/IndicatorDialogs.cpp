@@ -40,13 +40,6 @@ QString resText(TSYSResources* Resources, const QString& Scope, const char* Key,
     return QString::fromStdString(Resources->GetResUtf8(Scope.toStdString(), Key, Default));
 }
 
-QFont dialogFont()
-{
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(13);
-    return f;
-}
-
 QTableWidgetItem* cell(const QString& Text, bool Editable)
 {
     auto* item = new QTableWidgetItem(Text);
@@ -65,7 +58,7 @@ TfrmIndContent::TfrmIndContent(
     , m_resources(Resources)
 {
     setObjectName(QStringLiteral("TfrmIndContent"));
-    setFont(dialogFont());
+    setFont(FormulaDialogFont(13));
     setWindowTitle(fromGbk(Name));
     m_memo = new QPlainTextEdit(this);
     m_memo->setPlainText(fromGbk(Text));
@@ -123,6 +116,15 @@ bool SampleCompile(std::string_view Text, bool Volume, TFormulaMessages* Message
     return ok;
 }
 
+QFont FormulaDialogFont(int PixelSize)
+{
+    QFont f(QStringLiteral("宋体"));
+    f.setFamilies(
+        { QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei") });
+    f.setPixelSize(PixelSize);
+    return f;
+}
+
 bool TfrmIndContent::TestCompile()
 {
     TCollectedMessages messages;
@@ -143,7 +145,7 @@ TfrmIndicatorsCfg::TfrmIndicatorsCfg(
     setObjectName(QStringLiteral("TfrmIndicatorsCfg"));
     m_set.Assign(Shared);
     m_set.FileName = Shared.FileName;
-    setFont(dialogFont());
+    setFont(FormulaDialogFont(13));
     setModal(true);
     setFixedSize(563, 392);
     setWindowTitle(text("Caption", "技术指标"));
@@ -360,7 +362,7 @@ TfrmChartObjs::TfrmChartObjs(
     : QDialog(Parent)
 {
     setObjectName(QStringLiteral("TfrmChartObjs"));
-    setFont(dialogFont());
+    setFont(FormulaDialogFont(13));
     auto tr = [&](const char* Key, const char* Default) {
         return resText(Resources, objectName(), Key, Default);
     };

@@ -17,6 +17,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QFont;
 class QTableWidget;
 class QTreeWidget;
 
@@ -31,6 +32,10 @@ class TSYSResources;
 // compiler's error text.
 bool SampleCompile(
     std::string_view Text, bool Volume, TFormulaMessages* Messages, std::string* Error = nullptr);
+
+// The formula dialogs' font: SimSun at PixelSize, falling back to WenQuanYi
+// Micro Hei where SimSun is not installed.
+QFont FormulaDialogFont(int PixelSize);
 
 // The formula text of one indicator, with a test compile over six sample bars.
 class TfrmIndContent : public QDialog {

@@ -4,6 +4,7 @@
 #include "Public/Utils.h"
 #include "chart/EditFunc.h"
 #include "chart/GP.h"
+#include "chart/IndicatorDialogs.h"
 #include "formula/FormulaText.h"
 #include "formula/GS.h"
 
@@ -31,8 +32,7 @@ TNotes::TNotes(QWidget* Parent)
     setObjectName(QStringLiteral("TNotes"));
     setWindowTitle(QStringLiteral("指标用法"));
     Memo = new QPlainTextEdit(this);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(14);
+    const QFont font = FormulaDialogFont(14);
     Memo->setFont(font);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CloseButton = new QPushButton(QStringLiteral("关闭"), this);
